@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/rule_timer.h"
+#include "base/rule_timer.h"
 
 #include <QLabel>
 

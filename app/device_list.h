@@ -1,51 +1,41 @@
 #pragma once
 
-#include <QListWidget>
+#include <QListView>
 
 #include <utility>
 
-// The device list `dlist`. Every change of the selected row that the user
-// makes, by any mouse button, a drag or a key, is reported, so the pages
-// always follow the device that the commands go to. The program's own
-// changes go through selectRow and removeRows and report nothing.
-class DeviceList : public QListWidget
+class BoxModel;
+
+// The device list `dlist`: a view on the model of the boxes. A box that is
+// not answering, or that turned out to be another renderer, is drawn grey
+// (and in italics when it is gone); with no box at all the view says "No
+// devices found". Every change of the chosen row that the user makes, by any
+// mouse button, a drag or a key, is reported; the program's own changes go
+// through selectIdentity and report nothing.
+class DeviceList : public QListView
 {
     Q_OBJECT
 
 public:
-    explicit DeviceList(QWidget *parent = nullptr)
-        : QListWidget(parent)
-    {
-        connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
-            if (!m_quiet && row >= 0)
-                emit rowChosen();
-        });
-    }
+    explicit DeviceList(QWidget *parent = nullptr);
 
-    // Selects a row; -1 selects none.
-    void selectRow(int row)
-    {
-        const bool quiet = std::exchange(m_quiet, true);
-        setCurrentRow(row);
-        m_quiet = quiet;
-    }
-    void removeRows()
-    {
-        const bool quiet = std::exchange(m_quiet, true);
-        clear();
-        m_quiet = quiet;
-    }
-    // Takes one row out; the selection stays on the row it was on.
-    void removeRow(int row)
-    {
-        const bool quiet = std::exchange(m_quiet, true);
-        delete takeItem(row);
-        m_quiet = quiet;
-    }
+    void setBoxes(BoxModel *boxes);
+    // The row of that box; none for an empty identity.
+    void selectIdentity(const QString &identity);
+    QString currentIdentity() const;
+    // The text shown when there is no box.
+    void setEmptyText(const QString &text);
 
 signals:
     void rowChosen();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    void emptinessChanged();
+
+    BoxModel *m_boxes = nullptr;
+    QString m_emptyText;
     bool m_quiet = false;
 };

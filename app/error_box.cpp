@@ -59,41 +59,16 @@ void ErrorBoxes::show(const QString &text, std::function<void()> closed)
 {
     if (errorbox::testHook()) {
         errorbox::testHook()(text);
-        if (closed)
-            closed();
+        closed();
         return;
     }
-    m_waiting.push_back({ text, std::move(closed) });
-    if (m_showing)
-        return;
-    m_showing = true;
-    emit openChanged(true);
-    openNext();
-}
-
-void ErrorBoxes::openNext()
-{
-    if (m_waiting.empty()) {
-        m_showing = false;
-        emit openChanged(false);
-        return;
-    }
-    Waiting next = std::move(m_waiting.front());
-    m_waiting.pop_front();
-    m_open = errorbox::makeBox(next.text, m_window);
+    m_open = errorbox::makeBox(text, m_window);
     m_open->setWindowModality(Qt::WindowModal);
     m_open->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_open, &QMessageBox::finished, this, [this, closed = std::move(next.closed)] {
+    connect(m_open, &QMessageBox::finished, this, [this, closed = std::move(closed)] {
         m_open = nullptr;
         // What comes next runs from the event loop, not inside this box's closing.
-        QMetaObject::invokeMethod(
-            this,
-            [this, closed] {
-                if (closed)
-                    closed();
-                openNext();
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, closed, Qt::QueuedConnection);
     });
     m_open->open();
 }

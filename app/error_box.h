@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <deque>
 #include <functional>
 
 class QMessageBox;
@@ -26,9 +25,9 @@ void setTestHook(std::function<void(const QString &)> hook);
 
 } // namespace errorbox
 
-// The window's error boxes, one at a time: each is opened modal to the window
-// without an event loop of its own (open(), not exec()), and what fails while
-// one is open waits behind it.
+// The window's error box: opened modal to the window without an event loop
+// of its own (open(), not exec()); the controller shows one at a time and
+// learns from `closed` when the user has closed it.
 class ErrorBoxes : public QObject
 {
     Q_OBJECT
@@ -37,26 +36,10 @@ public:
     explicit ErrorBoxes(QWidget *window);
     ~ErrorBoxes() override;
 
-    // Shows the text now, or once the boxes before it have closed;
-    // `closed` runs when the user has closed this one.
-    void show(const QString &text, std::function<void()> closed = {});
-    bool isOpen() const { return m_showing; }
-
-signals:
-    // The first box of a row of them opened, or the last one closed.
-    void openChanged(bool open);
+    void show(const QString &text, std::function<void()> closed);
+    bool isOpen() const { return !m_open.isNull(); }
 
 private:
-    struct Waiting
-    {
-        QString text;
-        std::function<void()> closed;
-    };
-
-    void openNext();
-
     QWidget *m_window;
-    std::deque<Waiting> m_waiting;
     QPointer<QMessageBox> m_open;
-    bool m_showing = false; // a box is open, or the next one is about to open
 };

@@ -1,36 +1,33 @@
 #pragma once
 
 #include "app/media_player.h"
-#include "app/rule_timer.h"
-#include "control/stations.h"
-#include "discovery/device_row.h"
+#include "base/rule_timer.h"
+#include "session/box_controller.h"
 #include "session/device_session.h"
-#include "session/selected_box.h"
 
-#include <QPointer>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 class Banner;
-class ErrorBoxes;
-class MediaActions;
-class PageLock;
 class DeviceList;
+class ErrorBoxes;
+class PageLock;
 class PageTabs;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class StationCombo;
 class VolumeSlider;
 class WebPage;
 
-// The program's one window: header banner, the five pages and the status bar,
-// with the handlers that drive the selected Orvex device.
+// The program's one window: header banner, the five pages and the status
+// bar. It shows what the controller of the boxes says and hands it the
+// user's input; its handlers keep their names and read as the steps they
+// perform.
 class Tmain : public QWidget
 {
     Q_OBJECT
@@ -38,7 +35,14 @@ class Tmain : public QWidget
 public:
     struct Options
     {
+        Options() = default;
+        explicit Options(bool webView)
+            : webView(webView)
+        {
+        }
         bool webView = true; // tests without a display engine leave the WEB page empty
+        // The session's network and worker; the program's own unless given.
+        std::function<std::unique_ptr<DeviceSession>()> session;
     };
 
     // Window creation; throws when the browser engine cannot be started.
@@ -52,13 +56,14 @@ public:
     QRgb bannerColor() const;
 
     // Read access for the tests and the demo.
-    const QList<DeviceRow> &devices() const { return m_session->devices(); }
+    const BoxModel &boxes() const { return m_session->boxes(); }
+    BoxController &controller() { return *m_controller; }
     QStringList deviceIPs() const;
     QStringList devicePorts() const;
-    const StationList &stations() const { return m_selected.stations(); }
-    int lastRadioIndex() const { return m_selected.LastRadioIndex; }
-    int lastDlnaIndex() const { return m_selected.LastDlnaIndex; }
-    RuleTimer &searchTimer() { return searchtim; }
+    const StationList &stations() const { return m_controller->stations(); }
+    int lastRadioIndex() const { return m_controller->lastRadioIndex(); }
+    int lastDlnaIndex() const { return m_controller->lastDlnaIndex(); }
+    RuleTimer &searchTimer() { return m_controller->refreshTimer(); }
     RuleTimer &bannerTimer();
     // An action runs beside the window (the pages take no input meanwhile).
     bool busy() const;
@@ -72,6 +77,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWindow();
@@ -80,14 +86,11 @@ private:
     QWidget *buildSetPage();
     QWidget *buildAdvPage();
     void connectHandlers();
+    void connectController();
     template <typename Handler> void handle(Handler handler);
-    void showError(const QString &message);
-    void errorBoxesOpen(bool open);
-    DeviceSession::Ended whenEnded(std::function<void()> afterFailure = {}, std::function<void()> afterEnd = {});
-    void connectSession();
-    void connectMediaPlayer();
-    void cancelAction();
-    void setPagesEnabled(bool enabled);
+    void showPage(BoxController::Page page);
+    void showSkipped();
+    void raiseWindow();
 
     // Start-up and end.
     void FormCreate();
@@ -97,32 +100,15 @@ private:
     QString GetGatewayIP();
     void FormClose();
     void terminateApplication();
-    void raiseWindow();
 
     // Banner timer.
     void mtimerTimer();
 
-    // Discovery.
+    // Discovery and the refresh.
     void SearchDevices();
-    void AddDeviceFromResponse(const DeviceRow &row);
-    void announcedDevice(const DeviceRow &row);
-    void deviceLeaving(const QString &location);
-    void showSkipNotice();
-
-    // Command channel.
-    bool noDeviceGuard(int ms);
-    const DeviceRow &selectedDevice() const;
-    QString selectedIP() const;
-    Box selectedBox() const;
-    QString streamAddress(int row) const;
-    int shownRow() const;
-    bool pagesLoaded() const;
-    QString statusLine() const;
-    void regainPages();
-
-    // Refresh.
     void dlistItemClick();
     void searchtimTimer();
+    void boxaddrReturn();
 
     // ORVEX page.
     void Button4Click();
@@ -152,18 +138,13 @@ private:
     Options m_options;
     bool m_shownOnce = false;
     int m_frameChecks = 0;
-    bool m_guardTripped = false;
-    // The device work, on a worker thread of its own; it goes first when the
-    // window does, or when window creation fails.
+    bool m_keyPressedSearch = false; // "Search for devices" pressed with a key
+    // The device work, on a worker thread and the network thread of its
+    // own; it goes first when the window does, or when window creation fails.
     std::unique_ptr<DeviceSession> m_session;
-    // The box the pages describe and what is known of it.
-    SelectedBox m_selected;
+    std::unique_ptr<BoxController> m_controller;
     PageLock *m_pageLock = nullptr; // the pages take input when no action runs
     ErrorBoxes *m_errorBoxes = nullptr;
-    std::vector<std::function<void()>> m_waiting; // handlers held while an error box is open
-    // What the last search skipped, shown once the refresh after it is done.
-    QString m_skipNotice;
-    std::unique_ptr<MediaActions> m_media;
     MediaPlayer *m_player = nullptr;
 
     Banner *infolab = nullptr;
@@ -186,6 +167,7 @@ private:
     StationCombo *dladr = nullptr;
     QLabel *rout_ip = nullptr;
     DeviceList *dlist = nullptr;
+    QLabel *skipped = nullptr; // how many responders the last search skipped, and a link to the list
     QPushButton *Button6 = nullptr;
     QPushButton *Button7 = nullptr;
     QCheckBox *cbdlna = nullptr;
@@ -193,10 +175,8 @@ private:
     QLabel *voldlna = nullptr;
     VolumeSlider *dlnavol = nullptr;
     QPushButton *Button9 = nullptr;
+    QLineEdit *boxaddr = nullptr;
     QPushButton *exit_b = nullptr;
 
     RuleTimer startup;
-    RuleTimer searchtim;
-
-    QString DevicePrefix;
 };

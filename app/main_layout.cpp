@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -226,9 +227,19 @@ QWidget *Tmain::buildSetPage()
     dlist = new DeviceList;
     dlist->setObjectName(QStringLiteral("dlist"));
     dlist->setAccessibleName(tr("Devices"));
+    dlist->setEmptyText(tr("No devices found"));
     label2->setBuddy(dlist);
-    dlist->addItem(tr("No devices found"));
     pv->addWidget(dlist, 1);
+    // What the last search skipped, and a way to read why, for as long as
+    // the user likes.
+    skipped = new QLabel;
+    skipped->setObjectName(QStringLiteral("skipped"));
+    skipped->setTextFormat(Qt::RichText); // the program's own text and link, no device text
+    skipped->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    skipped->setFocusPolicy(Qt::TabFocus);
+    skipped->setAccessibleName(tr("Skipped responders: details"));
+    skipped->hide();
+    pv->addWidget(skipped);
     auto *outer = new QHBoxLayout;
     outer->setContentsMargins(2, 5, 2, 5);
     outer->addWidget(panel2);
@@ -280,6 +291,22 @@ QWidget *Tmain::buildAdvPage()
     v->addSpacing(3);
     Button9 = pageButton(QStringLiteral("Button9"), tr("Search for devices"));
     v->addWidget(placed(Button9, 15, 0, 15, 70));
+    v->addSpacing(8);
+    // A box asked by its address, for networks that drop multicast.
+    auto *address = new QWidget;
+    auto *row = new QHBoxLayout(address);
+    row->setContentsMargins(15, 0, 15, 0);
+    auto *addressLabel = plainLabel(QStringLiteral("Label4"), tr("Box address:"));
+    boxaddr = new QLineEdit;
+    boxaddr->setObjectName(QStringLiteral("boxaddr"));
+    boxaddr->setAccessibleName(tr("Box address"));
+    boxaddr->setPlaceholderText(tr("for example 192.168.1.20, then Enter"));
+    boxaddr->setMaxLength(64);
+    addressLabel->setBuddy(boxaddr);
+    row->addWidget(addressLabel);
+    row->addWidget(boxaddr, 1);
+    address->setFixedHeight(32);
+    v->addWidget(address);
     v->addSpacing(10);
     exit_b = pageButton(QStringLiteral("exit_b"), tr("Εξοδος/exit"));
     v->addWidget(placed(exit_b, 15, 0, 15, 70));

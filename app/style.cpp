@@ -48,12 +48,12 @@ void applyStyle(QApplication &app)
         // The keyboard's focus: a ring in the accent colour, 9:1 on the dark
         // ground. Sliders and the check box keep a clear ring of the same width
         // when they have no focus, so that nothing moves as focus comes and goes.
-        "QPushButton:focus, QListWidget:focus { border: 2px solid #4fc3f7; }"
+        "QPushButton:focus, DeviceList:focus { border: 2px solid #4fc3f7; }"
         "QSlider, QCheckBox { border: 2px solid transparent; border-radius: 4px; }"
         "QSlider:focus, QCheckBox:focus { border-color: #4fc3f7; }"
         "QComboBox { background: #1c1c1e; border: 2px solid #3a3a40; border-radius: 4px; padding: 2px 6px; }"
         "QComboBox:focus { border-color: #4fc3f7; }"
-        "QListWidget { border: 1px solid #2c2c30; }"
-        "QListWidget::item { padding: 6px; }"
-        "QListWidget::item:selected { background: #4fc3f7; color: #000000; }"));
+        "DeviceList { border: 1px solid #2c2c30; }"
+        "DeviceList::item { padding: 6px; }"
+        "DeviceList::item:selected { background: #4fc3f7; color: #000000; }"));
 }

@@ -9,3 +9,8 @@ QString quoted(const QString &text)
         --cut;
     return text.left(cut) + QChar(0x2026);
 }
+
+QString richTextOf(const QString &text)
+{
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}

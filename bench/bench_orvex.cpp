@@ -23,10 +23,9 @@
 #include "app/error_box.h"
 #include "app/main_f.h"
 #include "app/style.h"
-#include "control/http_client.h"
-#include "discovery/device_row.h"
 #include "discovery/device_search.h"
 #include "median.h"
+#include "net/http_client.h"
 #include "platform/netinfo.h"
 #include "session/device_session.h"
 #include "webview/web_engine.h"
@@ -38,7 +37,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QNetworkDatagram>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -47,6 +45,8 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QUdpSocket>
+
+#include <boost/asio/io_context.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -127,25 +127,35 @@ void benchSearch()
             continue;
         }
         QList<double> perDevice;
-        SsdpEndpoint endpoint; // one endpoint for the whole run, as in the program
+        boost::asio::io_context io;
+        SsdpEndpoint endpoint(io); // one endpoint for the whole run, as in the program
         const SearchLimits limits;
         for (int run = 0; run < 5; ++run) {
-            std::atomic<int> found { 0 };
+            int found = 0;
             QElapsedTimer clock;
             clock.start();
-            DeviceSearch search(searchTransport(endpoint), [&](const DeviceRow &, DeviceSearch::Phase) { ++found; });
-            search.run(deadlineIn(ActionBudget), {});
-            // Beyond the second of silence after the last send.
-            const double ms
-                = double(clock.nsecsElapsed()) / 1e6 - double((limits.resends.back() + limits.silence).count());
+            qint64 endedNs = 0;
+            DeviceSearch::Handlers handlers;
+            handlers.found = [&found](const Box &, DeviceSearch::Phase) { ++found; };
+            handlers.ended = [&](const SearchReport &, std::exception_ptr) {
+                endedNs = clock.nsecsElapsed();
+                io.stop();
+            };
+            handlers.over = [](bool) {};
+            auto search = DeviceSearch::start(io, endpointTransport(io, endpoint), {}, handlers);
+            io.restart();
+            io.run();
+            search->stop();
+            // Beyond the second of silence after the first send.
+            const double ms = double(endedNs) / 1e6 - double(limits.silence.count());
             if (found == count)
                 perDevice << ms / count;
             else
-                std::printf("search: %d of %d devices found\n", found.load(), count);
+                std::printf("search: %d of %d devices found\n", found, count);
         }
-        std::printf(
-            "search  %2d devices, %zu adapter(s): median %.3f ms per device beyond the silence (goal <= 2 ms)\n", count,
-            platform::searchAddresses().size(), median(perDevice));
+        std::printf("search  %2d devices, %zu adapter(s): median %.3f ms per device beyond the second of silence (goal "
+                    "<= 2 ms)\n",
+            count, platform::searchAddresses().size(), median(perDevice));
     }
 }
 
@@ -267,15 +277,15 @@ int windowFinds(const QString &name = QString(), qint64 *named = nullptr)
     clock.start();
     if (named)
         *named = -1;
-    QObject::connect(&session, &DeviceSession::deviceFound, [&](const DeviceRow &row) {
-        if (named && row.name == name && *named < 0)
+    QObject::connect(&session, &DeviceSession::boxFound, [&](const QString &identity) {
+        if (named && session.boxes().find(identity)->name == name && *named < 0)
             *named = clock.elapsed();
     });
     bool ended = false;
-    session.search([&ended](const JobResult &) { ended = true; });
+    QObject::connect(session.search(), &JobHandle::finished, [&ended](const JobResult &) { ended = true; });
     while (!ended || clock.elapsed() < 4500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return int(session.devices().size());
+    return session.boxes().size();
 }
 
 // The boxes that `orvexctl list` of a build lists, and how long it took.
@@ -620,7 +630,7 @@ int runHostile(int)
         }
     }
     const qint64 unanswering = watch.busiest();
-    const auto rows = window.findChild<QListWidget *>(QStringLiteral("dlist"))->count();
+    const auto rows = window.boxes().size();
     QString outcome = errors.isEmpty() ? QStringLiteral("%1 box(es) listed").arg(rows) : errors.first().simplified();
     std::printf("window unanswering at most %lld ms, actions %lld ms, peak RSS %s; %s",
         static_cast<long long>(unanswering), static_cast<long long>(actionsTook), qPrintable(peakRss()),
@@ -668,11 +678,9 @@ int runChild(const QString &mode)
             if (banner->text() != QLatin1String("Orvex stopped"))
                 return 1;
         }
-        auto *dlist = window.findChild<QListWidget *>(QStringLiteral("dlist"));
         QList<double> refreshes;
         for (int i = 0; i < 5; ++i) {
-            dlist->setCurrentRow(1);
-            emit dlist->itemClicked(dlist->item(1));
+            window.controller().choose(window.boxes().at((i + 1) % 2).identity);
             QElapsedTimer clock;
             clock.start();
             if (!waitReady(window, 20000))

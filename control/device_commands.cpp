@@ -1,28 +1,38 @@
 #include "control/device_commands.h"
 #include "base/failure.h"
 #include "control/endpoints.h"
-#include "control/http_client.h"
 #include "control/reply_text.h"
 #include "control/state_files.h"
 
-CommandChannel::CommandChannel(
-    HttpClient &ht, HttpClient &hdown, Deadline deadline, std::stop_token stop, Notice notice)
-    : m_ht(ht)
-    , m_hdown(hdown)
+CommandChannel::CommandChannel(CommandTransport &transport, Deadline deadline, std::stop_token stop, Notice notice)
+    : m_transport(transport)
     , m_deadline(deadline)
     , m_stop(std::move(stop))
     , m_notice(std::move(notice))
 {
 }
 
+CommandChannel::CommandChannel(CommandTransport &transport, milliseconds eachRequest, Notice notice)
+    : m_transport(transport)
+    , m_deadline(Deadline::max())
+    , m_eachRequest(eachRequest)
+    , m_notice(std::move(notice))
+{
+}
+
+Deadline CommandChannel::requestDeadline() const
+{
+    return m_eachRequest ? deadlineIn(*m_eachRequest) : m_deadline;
+}
+
 QByteArray CommandChannel::command(const QString &address, const QString &target) const
 {
-    return m_ht.post(endpoints::url(address, target), m_deadline, m_stop);
+    return m_transport.post(endpoints::url(address, target), requestDeadline(), m_stop);
 }
 
 QByteArray CommandChannel::file(const QString &address, const QString &target) const
 {
-    return m_hdown.get(endpoints::url(address, target), m_deadline, m_stop);
+    return m_transport.get(endpoints::url(address, target), requestDeadline(), m_stop);
 }
 
 void CommandChannel::commandWithNotice(const QString &address, const QString &target, int ms) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/box.h"
 #include "base/deadline.h"
 #include "control/stations.h"
 
@@ -8,40 +9,47 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <stop_token>
 
-class HttpClient;
-
-// The box a command goes to: A and P of the endpoint table, and its name for
-// the messages that speak of it.
-struct Box
+// What the commands need of the network: a command is a POST (on `ht`), a
+// file a GET (on `hdown`); every request ends by the action's deadline, or at
+// once when the action is stopped. Blocking, on the thread of the action.
+class CommandTransport
 {
-    QString address;
-    QString port; // the renderer port, for the DLNA commands
-    QString name;
+public:
+    virtual ~CommandTransport() = default;
+    virtual QByteArray post(const QString &url, Deadline deadline, std::stop_token stop) = 0;
+    virtual QByteArray get(const QString &url, Deadline deadline, std::stop_token stop) = 0;
 };
 
 // Shows the first line of a reply for a number of milliseconds: the window's
 // banner, orvexctl's standard output.
 using Notice = std::function<void(const QString &line, int ms)>;
 
-// The two clients as one user action uses them: commands are POSTs on `ht`,
-// files GETs on `hdown`, and every request ends by the action's deadline, or
-// at once when the action is stopped.
+// The transport as one user action uses it: every request ends by the
+// action's deadline, or at once when the action is stopped; the first line of
+// a reply goes to `notice`.
 class CommandChannel
 {
 public:
-    CommandChannel(HttpClient &ht, HttpClient &hdown, Deadline deadline, std::stop_token stop, Notice notice);
+    CommandChannel(CommandTransport &transport, Deadline deadline, std::stop_token stop, Notice notice);
+    // Each request with a bound of its own instead (orvexctl's --timeout).
+    CommandChannel(CommandTransport &transport, milliseconds eachRequest, Notice notice);
 
     QByteArray command(const QString &address, const QString &target) const;
     QByteArray file(const QString &address, const QString &target) const;
     // A command whose reply's first line is shown for `ms`.
     void commandWithNotice(const QString &address, const QString &target, int ms) const;
 
+    Deadline deadline() const { return m_deadline; }
+
 private:
-    HttpClient &m_ht;
-    HttpClient &m_hdown;
+    Deadline requestDeadline() const;
+
+    CommandTransport &m_transport;
     Deadline m_deadline;
+    std::optional<milliseconds> m_eachRequest;
     std::stop_token m_stop;
     Notice m_notice;
 };

@@ -14,7 +14,7 @@ QList<qsizetype> namedBy(const QStringList &names, const QString &wanted)
     return whole.isEmpty() ? prefixed : whole;
 }
 
-std::optional<DeviceRow> boxFromAddress(const QString &text)
+std::optional<Box> boxFromAddress(const QString &text)
 {
     const QString address = text.section(u':', 0, 0);
     const QString port = text.contains(u':') ? text.section(u':', 1) : QString();
@@ -24,27 +24,30 @@ std::optional<DeviceRow> boxFromAddress(const QString &text)
     bool number = false;
     if (!port.isEmpty() && (port.toUShort(&number), !number))
         return std::nullopt;
-    return DeviceRow { QString(), parsed.toString(), port, QString() };
+    Box box;
+    box.address = parsed.toString();
+    box.port = port;
+    return box;
 }
 
 namespace {
 
 // Rows of one box (the same address) count once.
-QList<DeviceRow> distinct(const QList<DeviceRow> &rows)
+QList<Box> distinct(const QList<Box> &rows)
 {
-    QList<DeviceRow> boxes;
-    for (const DeviceRow &row : rows) {
+    QList<Box> boxes;
+    for (const Box &row : rows) {
         const bool known = std::any_of(boxes.begin(), boxes.end(),
-            [&row](const DeviceRow &box) { return box.address == row.address && box.port == row.port; });
+            [&row](const Box &box) { return box.address == row.address && box.port == row.port; });
         if (!known)
             boxes.append(row);
     }
     return boxes;
 }
 
-BoxChoice choice(const QList<DeviceRow> &matches, const QList<DeviceRow> &all)
+BoxChoice choice(const QList<Box> &matches, const QList<Box> &all)
 {
-    const QList<DeviceRow> boxes = distinct(matches);
+    const QList<Box> boxes = distinct(matches);
     if (boxes.size() == 1)
         return { boxes.first(), {}, false };
     if (boxes.isEmpty())
@@ -54,14 +57,14 @@ BoxChoice choice(const QList<DeviceRow> &matches, const QList<DeviceRow> &all)
 
 } // namespace
 
-BoxChoice chooseBox(const QList<DeviceRow> &rows, const QString &name)
+BoxChoice chooseBox(const QList<Box> &rows, const QString &name)
 {
     if (name.isEmpty())
         return choice(rows, rows);
     QStringList names;
-    for (const DeviceRow &row : rows)
+    for (const Box &row : rows)
         names << row.name;
-    QList<DeviceRow> matches;
+    QList<Box> matches;
     for (const qsizetype i : namedBy(names, name))
         matches << rows.at(i);
     return choice(matches, rows);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/device_row.h"
+#include "base/box.h"
 
 #include <QList>
 #include <QString>
@@ -11,8 +11,8 @@
 // Which box a BOX argument names among the boxes a search found.
 struct BoxChoice
 {
-    std::optional<DeviceRow> box; // set when exactly one box matches
-    QList<DeviceRow> candidates; // otherwise: the boxes to choose from
+    std::optional<Box> box; // set when exactly one box matches
+    QList<Box> candidates; // otherwise: the boxes to choose from
     bool several = false; // the candidates all match
 };
 
@@ -22,9 +22,9 @@ QList<qsizetype> namedBy(const QStringList &names, const QString &wanted);
 
 // A BOX given as an IPv4 address, with ":PORT" for the renderer port: the box
 // without a search. Nothing when the text is no address.
-std::optional<DeviceRow> boxFromAddress(const QString &text);
+std::optional<Box> boxFromAddress(const QString &text);
 
 // A friendly name, compared without regard to letter case: a whole name
 // wins, else a unique prefix is enough. Rows of one box (a box that answered
 // twice) count once. An empty name picks the only box there is.
-BoxChoice chooseBox(const QList<DeviceRow> &rows, const QString &name);
+BoxChoice chooseBox(const QList<Box> &rows, const QString &name);

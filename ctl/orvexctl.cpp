@@ -8,20 +8,25 @@
 #include "base/failure.h"
 #include "base/text_rules.h"
 #include "base/translations.h"
+#include "control/command_table.h"
 #include "control/device_commands.h"
 #include "control/endpoints.h"
-#include "control/http_client.h"
+#include "control/http_transport.h"
+#include "control/volume.h"
 #include "ctl/box_choice.h"
-#include "discovery/device_row.h"
 #include "discovery/device_search.h"
+#include "net/ssdp_endpoint.h"
 #include "platform/terminal_text.h"
-#include "session/selected_box.h"
+#include "session/failure_advice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include <boost/asio/post.hpp>
 
 #include <cerrno>
 #include <cmath>
@@ -29,7 +34,6 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <mutex>
 
 namespace {
 
@@ -104,12 +108,12 @@ class OrvexCtl
     Q_DECLARE_TR_FUNCTIONS(OrvexCtl)
 
 public:
-    OrvexCtl(const QStringList &arguments, bool json, bool yes, bool dlna, milliseconds budget)
+    OrvexCtl(const QStringList &arguments, bool json, bool yes, bool dlna, milliseconds bound)
         : m_arguments(arguments)
         , m_json(json)
         , m_yes(yes)
         , m_dlna(dlna)
-        , m_deadline(deadlineIn(budget))
+        , m_bound(bound)
     {
     }
 
@@ -138,49 +142,80 @@ public:
 private:
     // ------------------------------------------------------------ boxes
 
-    // The window's search within the run's deadline. Without a window to list
-    // late answers it reads all that come within the time the request gives
-    // the boxes, unless the box it wants (by its whole name) answers first.
-    QList<DeviceRow> search(const QString &wanted = QString())
+    // The window's search, on a context of this run's own, within the run's
+    // bound. Without a window to list late answers it reads all that come
+    // within the time the request gives the boxes, unless the box it wants
+    // (by its whole name) answers first. The responders it skipped are said
+    // on standard error.
+    QList<Box> search(const QString &wanted = QString())
     {
-        std::mutex mutex;
-        QList<DeviceRow> rows;
-        {
-            DeviceSearch *running = nullptr;
-            DeviceSearch search(searchTransport(m_ud), [&](const DeviceRow &row, DeviceSearch::Phase) {
-                const std::lock_guard lock(mutex);
-                rows.append(row);
-                if (!wanted.isEmpty() && row.name.compare(wanted, Qt::CaseInsensitive) == 0)
-                    running->finish();
-            });
-            running = &search;
-            search.run(m_deadline, {}, DeviceSearch::End::AfterLateWindow);
-        }
+        boost::asio::io_context io;
+        SsdpEndpoint endpoint(io);
+        QList<Box> rows;
+        std::shared_ptr<DeviceSearch> running;
+        DeviceSearch::Request request;
+        request.end = DeviceSearch::End::AfterLateWindow;
+        request.deadline = deadlineIn(m_bound);
+        DeviceSearch::Handlers handlers;
+        handlers.found = [&](const Box &box, DeviceSearch::Phase) {
+            if (std::none_of(
+                    rows.cbegin(), rows.cend(), [&box](const Box &row) { return row.identity == box.identity; }))
+                rows.append(box);
+            if (!wanted.isEmpty() && box.name.compare(wanted, Qt::CaseInsensitive) == 0)
+                boost::asio::post(io, [&running] { running->finish(); });
+        };
+        std::exception_ptr failure;
+        handlers.ended = [&](const SearchReport &report, std::exception_ptr failed) {
+            m_search = report;
+            failure = failed;
+        };
+        handlers.over = [&io](bool) { io.stop(); };
+        running = DeviceSearch::start(io, endpointTransport(io, endpoint), request, handlers);
+        io.run();
+        running.reset();
+        if (failure)
+            std::rethrow_exception(failure);
+        for (const Skip &skip : std::as_const(m_search.skips))
+            complain(field(tr("skipped %1").arg(skip.message.simplified())));
+        if (m_search.skipped > m_search.skips.size())
+            complain(tr("skipped %1 more").arg(m_search.skipped - m_search.skips.size()));
         return rows;
     }
 
+    QString nothingAnswered() const
+    {
+        return tr("no box answered the search (the network may drop multicast: give the box's address instead)");
+    }
+
     // The box a BOX argument names; an address skips the search.
-    DeviceRow box(const QString &argument, bool needsPort)
+    Box box(const QString &argument, bool needsPort)
     {
         if (const auto byAddress = boxFromAddress(argument)) {
             if (needsPort && byAddress->port.isEmpty())
                 usage(tr("this command needs the box's renderer port: give it as %1:PORT, or by name").arg(argument));
             return *byAddress;
         }
-        const QList<DeviceRow> rows = search(argument);
+        const QList<Box> rows = search(argument);
         const BoxChoice choice = chooseBox(rows, argument);
         if (choice.box)
             return *choice.box;
         QStringList candidates;
-        for (const DeviceRow &row : choice.candidates)
+        for (const Box &row : choice.candidates)
             candidates << QStringLiteral("%1 (%2)").arg(row.name, row.address);
         const QString list = candidates.join(QStringLiteral(", "));
+        const QString seconds = QString::number(m_bound.count() / 1000.0);
+        if (candidates.isEmpty() && m_search.answered.isEmpty() && m_search.skipped == 0)
+            throw Stop { NoBoxMatches,
+                m_search.cut ? tr("no box answered within %1 s").arg(seconds) : nothingAnswered() };
         if (candidates.isEmpty())
-            throw Stop { NoBoxMatches, tr("no box answered the search") };
+            throw Stop { NoBoxMatches, tr("no box answered the search; only other responders did") };
         if (argument.isEmpty())
             throw Stop { NoBoxMatches, tr("several boxes answered; name one: %1").arg(list) };
         if (choice.several)
             throw Stop { NoBoxMatches, tr("'%1' matches several boxes: %2").arg(argument, list) };
+        if (m_search.cut)
+            throw Stop { NoBoxMatches,
+                tr("no box named '%1' answered within %2 s; boxes that did: %3").arg(argument, seconds, list) };
         throw Stop { NoBoxMatches, tr("'%1' matches no box; boxes: %2").arg(argument, list) };
     }
 
@@ -195,15 +230,39 @@ private:
         return m_arguments.size() == needed + 1 ? m_arguments.takeFirst() : QString();
     }
 
+    // Each request within the run's bound of its own. The first line of each
+    // reply is printed, or kept for the JSON.
     CommandChannel channel()
     {
-        return CommandChannel(m_ht, m_hdown, m_deadline, {}, [](const QString &line, int) { print(field(line)); });
+        return CommandChannel(m_transport, m_bound, [this](const QString &line, int) {
+            if (m_json)
+                m_replies << line;
+            else
+                print(field(line));
+        });
+    }
+
+    // What a command that sends something printed, as JSON.
+    void printReplies(const Box &box)
+    {
+        if (!m_json)
+            return;
+        print(asciiJson(QJsonDocument(
+            QJsonObject { { QStringLiteral("name"), box.name.isEmpty() ? QJsonValue() : QJsonValue(box.name) },
+                { QStringLiteral("address"), box.address },
+                { QStringLiteral("replies"), QJsonArray::fromStringList(m_replies) } })));
+    }
+
+    void send(Command command, const Box &box, const CommandArgs &args = {})
+    {
+        commandSpec(command).send(channel(), box, args, {});
+        printReplies(box);
     }
 
     // The box's stations as the window lists them.
-    static StationList stationsOf(const CommandChannel &c, const QString &address)
+    StationList stationsOf(const Box &box)
     {
-        return commands::sortedStations(commands::readStationFiles(c, address));
+        return commands::sortedStations(commands::readStationFiles(channel(), box.address));
     }
 
     // ------------------------------------------------------------ commands
@@ -212,76 +271,81 @@ private:
     {
         if (!m_arguments.isEmpty())
             usage(tr("list takes no box"));
-        const QList<DeviceRow> rows = search();
+        const QList<Box> rows = search();
+        if (rows.isEmpty() && m_search.answered.isEmpty() && m_search.skipped == 0)
+            complain(
+                m_search.cut ? tr("no box answered within %1 s").arg(m_bound.count() / 1000.0) : nothingAnswered());
         if (m_json) {
             QJsonArray boxes;
-            for (const DeviceRow &row : rows)
+            for (const Box &row : rows)
                 boxes.append(QJsonObject { { QStringLiteral("name"), row.name },
                     { QStringLiteral("address"), row.address }, { QStringLiteral("port"), row.port } });
             print(asciiJson(QJsonDocument(QJsonObject { { QStringLiteral("boxes"), boxes } })));
             return;
         }
-        for (const DeviceRow &row : rows)
+        for (const Box &row : rows)
             print(field(row.name) + u'\t' + row.address + u'\t' + field(row.port));
     }
 
     // What the refresh reads, without sending anything back.
     void status()
     {
-        const DeviceRow row = box(takeBox(0), false);
+        const Box row = box(takeBox(0), false);
         const BoxState state = commands::readState(channel(), row.address);
         const StationList &stations = state.stations;
-        const int dlnaVolume = state.dlnaVolume;
-        const int volume = state.systemVolume;
-        const int orvexRow = state.orvexRow;
-        const int dlnaRow = state.dlnaRow;
-        const auto name = [&stations](int row) {
-            return row >= 1 && row <= stations.size() ? stations.at(row - 1).Description : QString();
+        const auto name = [&stations](int index) {
+            return index >= 1 && index <= stations.size() ? stations.at(index - 1).Description : QString();
         };
         if (m_json) {
-            const auto station = [&](int row) {
-                return QJsonObject { { QStringLiteral("index"), row },
+            const auto station = [&](int index) {
+                return QJsonObject { { QStringLiteral("index"), index },
                     { QStringLiteral("name"),
-                        row >= 1 && row <= stations.size() ? QJsonValue(name(row)) : QJsonValue() } };
+                        index >= 1 && index <= stations.size() ? QJsonValue(name(index)) : QJsonValue() } };
             };
             const QJsonObject status { { QStringLiteral("name"),
                                            row.name.isEmpty() ? QJsonValue() : QJsonValue(row.name) },
                 { QStringLiteral("address"), row.address }, { QStringLiteral("port"), row.port },
-                { QStringLiteral("volume"), volume }, { QStringLiteral("dlnaVolume"), dlnaVolume },
-                { QStringLiteral("orvexStation"), station(orvexRow) },
-                { QStringLiteral("dlnaStation"), station(dlnaRow) }, { QStringLiteral("stations"), stations.size() } };
+                { QStringLiteral("volume"), state.systemVolume }, { QStringLiteral("dlnaVolume"), state.dlnaVolume },
+                { QStringLiteral("orvexStation"), station(state.orvexRow) },
+                { QStringLiteral("dlnaStation"), station(state.dlnaRow) },
+                { QStringLiteral("stations"), stations.size() } };
             print(asciiJson(QJsonDocument(status)));
             return;
         }
         print((row.name.isEmpty() ? QString() : field(row.name) + u' ') + row.address);
-        print(tr("system volume: %1").arg(volume));
-        print(tr("DLNA volume: %1").arg(dlnaVolume));
-        print(tr("Orvex station: %1 %2").arg(orvexRow).arg(field(name(orvexRow))).trimmed());
-        print(tr("DLNA station: %1 %2").arg(dlnaRow).arg(field(name(dlnaRow))).trimmed());
+        print(tr("system volume: %1").arg(state.systemVolume));
+        print(tr("DLNA volume: %1").arg(state.dlnaVolume));
+        print(tr("Orvex station: %1 %2").arg(state.orvexRow).arg(field(name(state.orvexRow))).trimmed());
+        print(tr("DLNA station: %1 %2").arg(state.dlnaRow).arg(field(name(state.dlnaRow))).trimmed());
         print(tr("stations: %1").arg(stations.size()));
     }
 
-    static QString volumeArgument(const QString &text)
+    // A number from 0 to 100, a decimal one too (what a home-automation
+    // template gives); it goes out rounded as the sliders' values do, halves
+    // to the even neighbour.
+    static double volumeArgument(const QString &text)
     {
         bool number = false;
-        const int value = text.toInt(&number);
-        if (!number || value < 0 || value > 100)
-            usage(tr("the volume is a whole number from 0 to 100, not '%1'").arg(text));
-        return QString::number(value);
+        const double value = text.toDouble(&number);
+        if (!number || !std::isfinite(value) || value < 0 || value > 100)
+            usage(tr("the volume is a number from 0 to 100, not '%1'").arg(text));
+        return value;
     }
 
     void volume()
     {
         const QString name = takeBox(1);
-        const QString value = volumeArgument(m_arguments.takeFirst());
-        commands::setSystemVolume(channel(), boxOf(box(name, false)), value);
+        CommandArgs args;
+        args.volume = volumeArgument(m_arguments.takeFirst());
+        send(Command::SystemVolume, box(name, false), args);
     }
 
     void dlnaVolume()
     {
         const QString name = takeBox(1);
-        const QString value = volumeArgument(m_arguments.takeFirst());
-        commands::setDlnaVolume(channel(), boxOf(box(name, true)), value);
+        CommandArgs args;
+        args.volume = volumeArgument(m_arguments.takeFirst());
+        send(Command::DlnaVolume, box(name, true), args);
     }
 
     QString player()
@@ -300,28 +364,36 @@ private:
     void start()
     {
         const QString which = player();
-        const DeviceRow row = box(takeBox(0), true);
-        const CommandChannel c = channel();
+        const Box row = box(takeBox(0), true);
         if (which == QLatin1String("orvex")) {
-            commands::startOrvex(c, boxOf(row));
+            send(Command::StartOrvex, row);
             return;
         }
-        const StationList stations = stationsOf(c, row.address);
-        const int dlnaRow = commands::readInteger(c, row.address, endpoints::dlnaIndexFile());
+        const StationList stations = stationsOf(row);
+        const int dlnaRow = commands::readInteger(channel(), row.address, endpoints::dlnaIndexFile());
         // The stored row must name a station before anything is sent.
-        const QString stream = stations.at(qsizetype(dlnaRow) - 1).IP;
-        commands::startDlna(c, boxOf(row), dlnaRow, stream);
+        if (dlnaRow < 1 || dlnaRow > stations.size()) {
+            const QString named = row.name.isEmpty() ? row.address : QStringLiteral("'%1'").arg(row.name);
+            throw Stop { BoxFailed,
+                dlnaRow == 0 ? tr("the box has no DLNA station chosen: choose one first with "
+                                  "'orvexctl station %1 N --dlna'")
+                                   .arg(named)
+                             : tr("the box's DLNA row %1 names no station: choose one first with "
+                                  "'orvexctl station %2 N --dlna'")
+                                   .arg(dlnaRow)
+                                   .arg(named) };
+        }
+        CommandArgs args;
+        args.row = dlnaRow;
+        args.stream = stations.at(dlnaRow - 1).IP;
+        send(Command::StartDlna, row, args);
     }
 
     void stop()
     {
         const QString which = player();
         const bool dlna = which == QLatin1String("dlna");
-        const DeviceRow row = box(takeBox(0), dlna);
-        if (dlna)
-            commands::stopDlna(channel(), boxOf(row));
-        else
-            commands::stopOrvex(channel(), boxOf(row));
+        send(dlna ? Command::StopDlna : Command::StopOrvex, box(takeBox(0), dlna));
     }
 
     // A station by its row (as `stations` lists them) or by its name: a whole
@@ -352,20 +424,27 @@ private:
     {
         const QString name = takeBox(1);
         const QString wanted = m_arguments.takeFirst();
-        const DeviceRow row = box(name, m_dlna);
-        const CommandChannel c = channel();
-        const StationList stations = stationsOf(c, row.address);
-        const int index = stationRow(stations, wanted);
-        if (m_dlna)
-            commands::chooseDlnaStream(c, boxOf(row), index, stations.at(index - 1).IP);
-        else
-            commands::chooseRadioStation(c, boxOf(row), index, stations.at(index - 1).IP);
+        const Box row = box(name, m_dlna);
+        const StationList stations = stationsOf(row);
+        CommandArgs args;
+        args.row = stationRow(stations, wanted);
+        args.stream = stations.at(args.row - 1).IP;
+        send(m_dlna ? Command::DlnaStream : Command::RadioStation, row, args);
     }
 
     void stations()
     {
-        const DeviceRow row = box(takeBox(0), false);
-        const StationList stations = stationsOf(channel(), row.address);
+        const Box row = box(takeBox(0), false);
+        const StationList stations = stationsOf(row);
+        if (m_json) {
+            QJsonArray list;
+            for (int i = 0; i < stations.size(); ++i)
+                list.append(QJsonObject { { QStringLiteral("index"), i + 1 },
+                    { QStringLiteral("name"), stations.at(i).Description },
+                    { QStringLiteral("url"), stations.at(i).IP } });
+            print(asciiJson(QJsonDocument(QJsonObject { { QStringLiteral("stations"), list } })));
+            return;
+        }
         for (int i = 0; i < stations.size(); ++i)
             print(QStringLiteral("%1\t%2\t%3")
                       .arg(i + 1)
@@ -381,26 +460,51 @@ private:
     void restart()
     {
         confirmed("restart");
-        commands::restart(channel(), boxOf(box(takeBox(0), false)));
+        send(Command::Restart, box(takeBox(0), false));
     }
 
     void shutdown()
     {
         confirmed("shutdown");
-        commands::shutdown(channel(), boxOf(box(takeBox(0), false)));
+        send(Command::Shutdown, box(takeBox(0), false));
     }
 
     QStringList m_arguments;
     bool m_json;
     bool m_yes;
     bool m_dlna;
-    Deadline m_deadline;
+    milliseconds m_bound; // of each request, and of the search
+    SearchReport m_search;
+    QStringList m_replies; // for --json
     // A run starts with empty cookie stores, as the window does; it never
     // touches the window's browser cookies.
-    HttpClient m_ht;
-    HttpClient m_hdown;
-    SsdpEndpoint m_ud;
+    HttpTransport m_transport;
 };
+
+// A negative number is a value, not an option ("volume kitchen -5" is
+// refused with the range message): the arguments go to the parser as its
+// options, then "--", then the rest in their order.
+QStringList withValuesLast(const QStringList &arguments)
+{
+    static const QRegularExpression negative(QStringLiteral("^-[0-9][0-9.]*$"));
+    QStringList options { arguments.value(0) };
+    QStringList values;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == QLatin1String("--")) {
+            values += arguments.mid(i + 1);
+            break;
+        }
+        if (a.startsWith(u'-') && !negative.match(a).hasMatch()) {
+            options << a;
+            if (a == QLatin1String("--timeout") && i + 1 < arguments.size())
+                options << arguments.at(++i);
+        } else {
+            values << a;
+        }
+    }
+    return options + QStringList { QStringLiteral("--") } + values;
+}
 
 } // namespace
 
@@ -415,9 +519,9 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
         OrvexCtl::tr("Drives Orvex boxes on the local network.\n\n"
                      "Commands:\n"
-                     "  list [--json]                       the boxes that answer the search\n"
-                     "  status [BOX] [--json]               volumes, stations and their number\n"
-                     "  volume [BOX] N                      the system volume, 0 to 100\n"
+                     "  list                                the boxes that answer the search\n"
+                     "  status [BOX]                        volumes, stations and their number\n"
+                     "  volume [BOX] N                      the system volume, 0 to 100 (30.0 and 42.5 too)\n"
                      "  dlna-volume [BOX] N                 the DLNA volume, 0 to 100\n"
                      "  start orvex|dlna [BOX]              start the web radio or the DLNA renderer\n"
                      "  stop orvex|dlna [BOX]               stop it\n"
@@ -431,14 +535,15 @@ int main(int argc, char *argv[])
                      "Exit status: 0 done, 1 the box failed, 2 usage error, 3 no box matches."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption json(QStringLiteral("json"), OrvexCtl::tr("Print list and status as JSON."));
+    const QCommandLineOption json(QStringLiteral("json"), OrvexCtl::tr("Print what the command prints as JSON."));
     const QCommandLineOption yes(QStringLiteral("yes"), OrvexCtl::tr("Confirm restart and shutdown."));
     const QCommandLineOption dlna(QStringLiteral("dlna"), OrvexCtl::tr("The DLNA player's station."));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
-        OrvexCtl::tr("Give the action at most this long (at most 15 s)."), QStringLiteral("seconds"));
+        OrvexCtl::tr("Give each request, and the search, at most this long (at most 15 s)."),
+        QStringLiteral("seconds"));
     parser.addOptions({ json, yes, dlna, timeout });
     parser.addPositionalArgument(QStringLiteral("command"), OrvexCtl::tr("What to do; see above."));
-    if (!parser.parse(app.arguments())) {
+    if (!parser.parse(withValuesLast(app.arguments()))) {
         complain(parser.errorText());
         return UsageError;
     }
@@ -476,10 +581,14 @@ int main(int argc, char *argv[])
         complain(field(stop.message));
         return stop.status;
     } catch (...) {
-        // The failing layer's words, on one line: "Socket Error # 111: Connection refused".
-        QString message = failureMessage(std::current_exception());
+        // The failing layer's words, on one line: "Socket Error # 111: Connection refused",
+        // and what to do about it on a second one.
+        const QString failure = failureMessage(std::current_exception());
+        QString message = failure;
         message.replace(QStringLiteral("\r\n"), QStringLiteral(": "));
         complain(field(message.simplified()));
+        if (const QString advice = adviceFor(failure); !advice.isEmpty())
+            complain(advice);
         return BoxFailed;
     }
 }

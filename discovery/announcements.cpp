@@ -1,6 +1,7 @@
 #include "discovery/announcements.h"
-#include "base/blocking_run.h"
+#include "discovery/found_box.h"
 #include "discovery/ssdp.h"
+#include "net/ssdp_endpoint.h"
 #include "platform/multicast.h"
 #include "platform/netinfo.h"
 
@@ -10,12 +11,12 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
 #include <array>
-#include <thread>
 #include <vector>
 
 namespace asio = boost::asio;
@@ -24,33 +25,34 @@ using udp = asio::ip::udp;
 
 AnnouncementKind announcementKind(const QString &datagram)
 {
-    QString text = datagram;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    const QStringList lines = text.split(u'\n');
-    if (lines.isEmpty() || lines.first().trimmed() != QLatin1String("NOTIFY * HTTP/1.1"))
+    const qsizetype lineEnd = datagram.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+    if (QStringView(datagram).left(lineEnd < 0 ? datagram.size() : lineEnd).trimmed() != u"NOTIFY * HTTP/1.1")
         return AnnouncementKind::Other;
-    QString type;
-    QString subtype;
-    for (const QString &line : lines) {
-        const qsizetype colon = line.indexOf(u':');
-        if (colon <= 0)
-            continue;
-        const QString name = line.left(colon).trimmed();
-        if (name.compare(QLatin1String("NT"), Qt::CaseInsensitive) == 0)
-            type = line.mid(colon + 1).trimmed();
-        else if (name.compare(QLatin1String("NTS"), Qt::CaseInsensitive) == 0)
-            subtype = line.mid(colon + 1).trimmed();
-    }
     static const QStringList renderers { QStringLiteral("urn:schemas-upnp-org:device:MediaRenderer:1"),
         QStringLiteral("urn:schemas-upnp-org:device:MediaRenderer:2"),
         QStringLiteral("urn:schemas-upnp-org:device:MediaRenderer:3") };
-    if (!renderers.contains(type))
+    if (!renderers.contains(ssdpHeader(datagram, u"NT")))
         return AnnouncementKind::Other;
+    const QString subtype = ssdpHeader(datagram, u"NTS");
     if (subtype == QLatin1String("ssdp:alive"))
         return AnnouncementKind::RendererAlive;
     if (subtype == QLatin1String("ssdp:byebye"))
         return AnnouncementKind::RendererByebye;
     return AnnouncementKind::Other;
+}
+
+Announcement announcementOf(const QString &datagram, const QString &source)
+{
+    Announcement announcement;
+    announcement.kind = announcementKind(datagram);
+    if (announcement.kind == AnnouncementKind::Other)
+        return announcement;
+    announcement.datagram = datagram;
+    announcement.source = source;
+    announcement.location = locationFromReply(datagram);
+    announcement.udn = udnOfUsn(ssdpHeader(datagram, u"USN")).left(MaxNameLength);
+    announcement.maxAge = maxAgeOf(datagram);
+    return announcement;
 }
 
 bool locationMayNameSender(const QString &location, const QString &sender)
@@ -73,8 +75,12 @@ bool AnnouncementGate::admit(const Announcement &announcement, Clock::time_point
         m_fromSource.clear();
         m_seen.clear();
     }
-    const QString key = QString::number(int(announcement.kind)) + u' ' + announcement.location;
-    if (announcement.location.isEmpty() || m_seen.contains(key))
+    // An alive needs its LOCATION; a byebye names its box by LOCATION or UDN.
+    const QString &names = announcement.location.isEmpty() && announcement.kind == AnnouncementKind::RendererByebye
+        ? announcement.udn
+        : announcement.location;
+    const QString key = QString::number(int(announcement.kind)) + u' ' + names;
+    if (names.isEmpty() || m_seen.contains(key))
         return false;
     int &count = m_fromSource[announcement.source];
     if (count >= m_perSource)
@@ -166,29 +172,39 @@ void AnnouncementQueue::restart()
     m_rows.clear();
 }
 
-struct AnnouncementListener::State
+struct AnnouncementListener::State : std::enable_shared_from_this<AnnouncementListener::State>
 {
-    explicit State(Heard heard)
+    State(asio::io_context &io, Heard heard)
         : heard(std::move(heard))
+        , socket(io)
+        , adapterTimer(io)
+        , pause(io)
     {
     }
 
     void join();
     void receive();
     void received(error_code error, std::size_t bytes);
+    void close()
+    {
+        error_code ignored;
+        closed = true;
+        adapterTimer.cancel();
+        pause.cancel();
+        socket.close(ignored);
+    }
 
     Heard heard;
-    asio::io_context io;
-    udp::socket socket { io };
-    asio::steady_timer adapterTimer { io };
-    asio::steady_timer pause { io };
+    udp::socket socket;
+    asio::steady_timer adapterTimer;
+    asio::steady_timer pause;
     udp::endpoint from;
     std::array<char, SsdpEndpoint::BufferSize + 1> buffer;
     std::vector<asio::ip::address_v4> joined;
     AnnouncementGate gate;
     bool receiving = false; // a receive is armed
+    bool closed = false;
     int errorsInARow = 0;
-    std::thread thread;
 };
 
 namespace {
@@ -231,59 +247,54 @@ void AnnouncementListener::State::join()
     }
     joined = std::move(now);
     adapterTimer.expires_after(AdapterLook);
-    adapterTimer.async_wait([this](error_code e) {
-        if (!e)
-            join();
+    adapterTimer.async_wait([self = weak_from_this()](error_code e) {
+        if (const auto state = self.lock(); state && !e && !state->closed)
+            state->join();
     });
 }
 
 void AnnouncementListener::State::receive()
 {
     receiving = true;
-    socket.async_receive_from(asio::buffer(buffer), from, [this](error_code e, std::size_t n) { received(e, n); });
+    socket.async_receive_from(
+        asio::buffer(buffer), from, [self = shared_from_this()](error_code e, std::size_t n) { self->received(e, n); });
 }
 
 void AnnouncementListener::State::received(error_code error, std::size_t bytes)
 {
     receiving = false;
-    if (error == asio::error::operation_aborted)
+    if (error == asio::error::operation_aborted || closed)
         return;
     if (error && error != asio::error::message_size) {
         // An error that repeats (a network that went away) must not spin:
         // the next receive waits, longer each time.
         const auto wait = std::min(LongestPause, FirstPause * (1 << std::min(errorsInARow++, 7)));
         pause.expires_after(wait);
-        pause.async_wait([this](error_code e) {
-            if (!e && !receiving)
-                receive();
+        pause.async_wait([self = weak_from_this()](error_code e) {
+            if (const auto state = self.lock(); state && !e && !state->receiving && !state->closed)
+                state->receive();
         });
         return;
     }
     errorsInARow = 0;
     if (!error && bytes <= std::size_t(SsdpEndpoint::BufferSize)) {
-        const QString text = decodeDatagram(QByteArray(buffer.data(), qsizetype(bytes)));
-        const AnnouncementKind kind = announcementKind(text);
-        if (kind != AnnouncementKind::Other) {
-            const Announcement announcement { kind, text, QString::fromStdString(from.address().to_string()),
-                locationFromReply(text) };
-            if (locationMayNameSender(announcement.location, announcement.source) && gate.admit(announcement))
-                heard(announcement);
-        }
+        const Announcement announcement = announcementOf(decodeDatagram(QByteArray(buffer.data(), qsizetype(bytes))),
+            QString::fromStdString(from.address().to_string()));
+        if (announcement.kind != AnnouncementKind::Other
+            && locationMayNameSender(announcement.location, announcement.source) && gate.admit(announcement))
+            heard(announcement);
     }
     receive();
 }
 
-AnnouncementListener::AnnouncementListener(Heard heard)
-    : d(std::make_unique<State>(std::move(heard)))
+AnnouncementListener::AnnouncementListener(asio::io_context &io, Heard heard)
+    : d(std::make_shared<State>(io, std::move(heard)))
 {
 }
 
 AnnouncementListener::~AnnouncementListener()
 {
-    if (!d->thread.joinable())
-        return;
-    d->io.stop();
-    d->thread.join();
+    d->close();
 }
 
 bool AnnouncementListener::start(QString *error)
@@ -303,12 +314,5 @@ bool AnnouncementListener::start(QString *error)
     platform::receiveOwnGroupsOnly(std::intptr_t(d->socket.native_handle()));
     d->join();
     d->receive();
-    // Nothing that a datagram does may end the listener, or the program with it.
-    d->thread = std::thread([state = d.get()] {
-        runServing(state->io, "Listening for announced boxes", [state] {
-            if (!state->receiving)
-                state->receive();
-        });
-    });
     return true;
 }

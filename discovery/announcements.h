@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 
+#include <boost/asio/io_context.hpp>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -17,14 +19,20 @@ enum class AnnouncementKind { Other, RendererAlive, RendererByebye };
 AnnouncementKind announcementKind(const QString &datagram);
 
 // One announcement as the listener hands it on: its text, the address it
-// came from and its LOCATION.
+// came from, its LOCATION (a byebye may have none), the device's UDN from its
+// USN, and how long the box counts as there without a word.
 struct Announcement
 {
     AnnouncementKind kind = AnnouncementKind::Other;
     QString datagram;
     QString source;
     QString location;
+    QString udn;
+    std::chrono::seconds maxAge { 1800 };
 };
+
+// The announcement a datagram from `source` makes, if it is one.
+Announcement announcementOf(const QString &datagram, const QString &source);
 
 // Whether a LOCATION may name the sender of its datagram: not when its host
 // is an address other than the sender's. A host name cannot be told here; it
@@ -34,7 +42,8 @@ bool locationMayNameSender(const QString &location, const QString &sender);
 // Decides which announcements the listener hands on, so that a flood of
 // datagrams costs the window nothing: an announcement already handed on in
 // the current minute counts once (boxes repeat theirs in bursts), and each
-// source hands on at most `perSource` new LOCATIONs a minute.
+// source hands on at most `perSource` new LOCATIONs (or UDNs, for a byebye
+// without one) a minute.
 class AnnouncementGate
 {
 public:
@@ -96,17 +105,19 @@ private:
 
 // Listens for the announcements of media renderers on 239.255.255.250:1900,
 // joined on each adapter the search goes out of (looked at again every few
-// seconds, so an adapter that comes later is joined too). Runs on a thread of
-// its own; `heard` is called there for each alive or byebye announcement the
-// gate lets through whose LOCATION may name its sender. A receive error is
-// not fatal: the listener waits longer after each one in a row.
+// seconds, so an adapter that comes later is joined too). Runs on the given
+// context, without a thread of its own; `heard` is called there for each
+// alive or byebye announcement the gate lets through whose LOCATION may name
+// its sender. A receive error is not fatal: the listener waits longer after
+// each one in a row.
 class AnnouncementListener
 {
 public:
     using Heard = std::function<void(const Announcement &)>;
 
-    explicit AnnouncementListener(Heard heard);
-    ~AnnouncementListener(); // stops and joins its thread
+    AnnouncementListener(boost::asio::io_context &io, Heard heard);
+    // Closes the socket; on the context's thread, or once it has stopped.
+    ~AnnouncementListener();
     AnnouncementListener(const AnnouncementListener &) = delete;
     AnnouncementListener &operator=(const AnnouncementListener &) = delete;
 
@@ -116,5 +127,5 @@ public:
 
 private:
     struct State;
-    std::unique_ptr<State> d;
+    std::shared_ptr<State> d;
 };

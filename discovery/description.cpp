@@ -3,6 +3,7 @@
 #include "base/text_rules.h"
 
 #include <QList>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 #include <optional>
@@ -110,7 +111,7 @@ DescriptionFields readDescription(const QByteArray &body)
     QString deviceNs;
     bool deviceFound = false;
     bool inDevice = false; // inside the first `device`
-    std::optional<ElementText> name, urlBase;
+    std::optional<ElementText> name, urlBase, udn;
     ElementText *reading = nullptr; // the element whose text is being read
     int readingDepth = 0;
 
@@ -140,6 +141,10 @@ DescriptionFields readDescription(const QByteArray &body)
             } else if (depth == 3 && inDevice && !name && matches(qname, ns, deviceNs, u"friendlyName")) {
                 name.emplace().name = QStringLiteral("friendlyName");
                 reading = &*name;
+                readingDepth = depth;
+            } else if (depth == 3 && inDevice && !udn && matches(qname, ns, deviceNs, u"UDN")) {
+                udn.emplace().name = QStringLiteral("UDN");
+                reading = &*udn;
                 readingDepth = depth;
             }
             break;
@@ -176,21 +181,20 @@ DescriptionFields readDescription(const QByteArray &body)
     DescriptionFields fields;
     if (name)
         fields.friendlyName = name->value();
-    if (!urlBase)
-        throw Failure(Failure::tr("The device description has no 'URLBase' element."));
-    fields.urlBase = urlBase->value();
-    if (fields.urlBase.isEmpty())
-        throw Failure(Failure::tr("The device description's 'URLBase' is empty."));
+    if (urlBase)
+        fields.urlBase = urlBase->value();
+    if (udn)
+        fields.udn = udn->value();
     return fields;
 }
 
-QString portFromUrlBase(const QString &urlBase, const QString &sourceAddress)
+QString rendererPort(const QString &urlBase, const QString &location)
 {
-    QString port = urlBase;
-    port.remove(QStringLiteral("http://"), Qt::CaseInsensitive);
-    if (!sourceAddress.isEmpty())
-        port.remove(sourceAddress, Qt::CaseInsensitive);
-    port.remove(u':');
-    port.remove(u'/');
-    return port;
+    const auto usable = [](const QUrl &url) { return url.isValid() && !url.host().isEmpty(); };
+    // A URLBase that is no URL at all is as good as none.
+    QUrl base(urlBase, QUrl::StrictMode);
+    if (!usable(base))
+        base = QUrl(location, QUrl::StrictMode);
+    const int port = usable(base) ? base.port() : -1;
+    return port > 0 ? QString::number(port) : QString();
 }

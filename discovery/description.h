@@ -7,19 +7,21 @@
 struct DescriptionFields
 {
     QString friendlyName; // empty when the device has none
-    QString urlBase;
+    QString urlBase; // empty when the document has none (UPnP 1.1 leaves it out)
+    QString udn; // the device's UDN; empty when it has none
 };
 
 // Real descriptions nest a handful of levels; a deeper one is refused, so no
 // description can make the reader's work grow with its nesting.
 constexpr int MaxDescriptionDepth = 64;
 
-// Reads device/friendlyName and URLBase, direct children of the document
-// element only, in one pass that keeps no document. Fails on malformed XML,
-// nesting deeper than MaxDescriptionDepth, a missing `device`, a missing or
-// empty `URLBase`, and element content other than one text or CDATA node.
+// Reads device/friendlyName, device/UDN and URLBase, direct children of the
+// first `device` and of the document element only, in one pass that keeps no
+// document. Fails on malformed XML, nesting deeper than MaxDescriptionDepth, a
+// missing `device`, and element content other than one text or CDATA node.
 DescriptionFields readDescription(const QByteArray &body);
 
-// The renderer port as the device table stores it: URLBase with every "http://",
-// the source address, ":" and "/" removed, in that order, letter case ignored.
-QString portFromUrlBase(const QString &urlBase, const QString &sourceAddress);
+// The renderer port: the port of the description's base, which is its
+// URLBase, or its LOCATION when it has none (UPnP 1.1) or one that is no URL.
+// Read as a URL; empty when the URL names no port.
+QString rendererPort(const QString &urlBase, const QString &location);

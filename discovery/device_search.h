@@ -1,21 +1,23 @@
 #pragma once
 
+#include "base/box.h"
 #include "base/deadline.h"
-#include "discovery/device_row.h"
-#include "discovery/ssdp.h"
+#include "net/named_get.h"
+#include "net/ssdp_endpoint.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
-#include <condition_variable>
-#include <cstddef>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <stop_token>
-#include <thread>
 #include <vector>
 
 struct SearchLimits
@@ -23,8 +25,9 @@ struct SearchLimits
     // UDP loses datagrams: the search goes out again this long after the
     // first send, on every adapter, with the same bytes.
     std::vector<milliseconds> resends { milliseconds(150), milliseconds(400) };
-    // The search ends at the first stretch this long without a reply, counted
-    // from the last send or the last reply, whichever is later ...
+    // The search ends this long after the later of its first send and the
+    // last reply that brought a LOCATION new to it: repeats and re-sends do
+    // not hold it up ...
     milliseconds silence { 1000 };
     // ... and at the latest this long after the first send, description reads
     // included, or at the action's deadline if that comes first.
@@ -35,113 +38,155 @@ struct SearchLimits
     // One description read: real ones arrive within milliseconds, so a device
     // that drips its description costs this much and no more.
     milliseconds descriptionRead { 3000 };
+    // An address asked directly that has sent no LOCATION by then is asked
+    // for the Orvex web application itself.
+    milliseconds probeAfter { 1000 };
     // Descriptions read at once, one at a time per source, so that a slow
     // responder holds back only its own rows.
     int parallelReads = 8;
-    // LOCATIONs read from one source address in one search; its other
-    // datagrams are dropped unread.
+    // LOCATIONs read from one source address in one search, those that fail
+    // included; its other datagrams are dropped unread.
     int locationsPerSource = 4;
+    // Skips kept with their reasons; the rest are counted.
+    int skipsKept = 64;
+};
+
+// A responder that was skipped, and why (the message names it).
+struct Skip
+{
+    QString source;
+    QString message;
 };
 
 struct SearchReport
 {
     int discarded = 0; // datagrams dropped unread (repeats of a LOCATION among them)
-    int skipped = 0; // replies that failed
-    QString firstSkipMessage; // names the responder
+    int skipped = 0; // responders skipped: replies and descriptions that failed
+    QList<Skip> skips; // the first of them, with their reasons
+    QStringList answered; // sources that sent a reply with a LOCATION
+    bool cut = false; // it ended at its bound before the boxes had had their time
 };
 
-// What a search needs of the network. The program's own goes through an
-// SsdpEndpoint and a fresh HTTP client per description; tests give theirs.
-struct SearchTransport
+// What a search needs of the network, on the search's context. The program's
+// own goes through an SsdpEndpoint and getFromSender; tests give theirs.
+class SearchTransport
 {
-    // The search datagram, once, from every adapter.
-    std::function<void()> send;
-    // One datagram by the given time; port 0 when none came.
-    std::function<Datagram(Deadline until, std::stop_token stop)> receive;
-    // A description's body, fetched only from the address that sent it.
-    std::function<QByteArray(
-        const QString &url, Deadline deadline, std::size_t maxBytes, const QString &sender, std::stop_token stop)>
-        fetch;
+public:
+    virtual ~SearchTransport() = default;
+    // The search datagram from every adapter, to the group when `multicast`,
+    // and to each address asked directly.
+    virtual void send(bool multicast, const QStringList &asked) = 0;
+    virtual void receive(SsdpEndpoint::Received handler) = 0;
+    virtual void cancelReceive() = 0;
+    // A GET of what a datagram from `sender` named, only from `sender`.
+    virtual std::shared_ptr<NamedGet> fetch(const QString &url, Deadline deadline, std::size_t maxBytes,
+        const QString &sender, std::function<void(const GetResult &)> done)
+        = 0;
 };
-
-// A description that a datagram from `sender` named, read on an HTTP client of
-// its own so that no read waits for another's connection; only `sender` is
-// asked (HttpClient::getNamed).
-QByteArray fetchFromSender(
-    const QString &url, Deadline deadline, std::size_t maxBytes, const QString &sender, std::stop_token stop);
 
 // The transport of the program: the search datagram from each adapter the
 // boxes may be behind (platform::searchAddresses, looked at once per search;
-// without one, the host's first address) and what the endpoint receives on
-// all of them.
-SearchTransport searchTransport(SsdpEndpoint &endpoint);
+// without one, the host's first address), what the endpoint receives on all
+// of them, and getFromSender.
+std::shared_ptr<SearchTransport> endpointTransport(boost::asio::io_context &io, SsdpEndpoint &endpoint);
 
-// One search for media renderers and the reading of what answers it. Each
-// LOCATION is read once, however often and on however many adapters it comes
-// (a box is one row); its description is read beside the search, so each row
-// waits only for its own description. A reply that fails, whatever the
-// failure, is left out and counted, and its source is not read again in this
-// search, so one broken responder does not hide the others.
-class DeviceSearch
+// One search for media renderers and the reading of what answers it, on one
+// context, without a thread of its own. Each LOCATION is read once, however
+// often and on however many adapters it comes (a box is one row); its
+// description is read beside the others, so each row waits only for its own
+// description. A LOCATION that fails, whatever the failure, is left out and
+// counted; the other LOCATIONs of its source are still read, within the
+// source's cap.
+class DeviceSearch : public std::enable_shared_from_this<DeviceSearch>
 {
 public:
     enum class Phase { Search, Late };
-    // A box whose description has been read, on the reading thread.
-    using Found = std::function<void(const DeviceRow &row, Phase phase)>;
     enum class End {
-        AtSilence, // the window: the first silence ends the search
+        AtSilence, // the window: the silence ends the search, late answers follow
         AfterLateWindow, // orvexctl list: everything that answers within MX
     };
+    struct Request
+    {
+        bool multicast = true; // false: only the addresses asked
+        QStringList asked; // addresses asked directly (typed by the user)
+        End end = End::AtSilence;
+        Deadline deadline = Clock::now() + ActionBudget; // the action's
+    };
+    struct Handlers
+    {
+        // A box whose description has been read.
+        std::function<void(const Box &box, Phase phase)> found;
+        // The search's end: at its silence (at the late window's end for
+        // AfterLateWindow), at a failure of its send or receive, or at
+        // stop() (Failure::cancelled()). Once.
+        std::function<void(const SearchReport &report, std::exception_ptr failure)> ended;
+        // Nothing more comes: the late window has passed and its reads are
+        // done (`complete`), or it was stopped or failed. Once, after `ended`.
+        std::function<void(bool complete)> over;
+    };
 
-    DeviceSearch(SearchTransport transport, Found found, const SearchLimits &limits = {});
-    // Every read still under way ends at once.
-    ~DeviceSearch();
-    DeviceSearch(const DeviceSearch &) = delete;
-    DeviceSearch &operator=(const DeviceSearch &) = delete;
+    // Sends the search and reads what answers it, on the context's thread.
+    static std::shared_ptr<DeviceSearch> start(boost::asio::io_context &io, std::shared_ptr<SearchTransport> transport,
+        Request request, Handlers handlers, const SearchLimits &limits = {});
+    DeviceSearch(boost::asio::io_context &io, std::shared_ptr<SearchTransport> transport, Request request,
+        Handlers handlers, const SearchLimits &limits);
 
-    // Sends the search, reads the replies until it ends and the descriptions
-    // of what came, and returns when they have been read. A stop ends it at
-    // once with Failure::cancelled(); a failure of the send or the receive
-    // ends it with that failure.
-    SearchReport run(Deadline action, std::stop_token stop, End end = End::AtSilence);
-    // After run(): the replies that come until the late window after the last
-    // send has passed, each read as it comes (Phase::Late), on the endpoint
-    // that run() used. Returns when they have been read or at a stop.
-    void readLateReplies(std::stop_token stop);
-    // From any thread: the search ends now as at its silence, with the reads
-    // under way (orvexctl has heard from the box it wants).
+    // Everything ends now; on the context's thread.
+    void stop();
+    // The search ends now as at its silence, the reads under way dropped
+    // (orvexctl has heard from the box it wants); on the context's thread.
     void finish();
 
 private:
+    enum class State { Searching, Ending, Late, Over };
     struct Pending
     {
-        QString reply;
+        QString reply; // empty for a probe
         QString source;
+        QString location; // what is fetched
         Deadline deadline;
         Phase phase;
     };
 
-    void take(const Datagram &datagram, Phase phase, Deadline readDeadline);
+    void begin();
+    void schedule();
+    void wake();
+    void receive();
+    void received(const Datagram &datagram, std::exception_ptr failure);
+    void take(const Datagram &datagram);
     void skip(const QString &source, const QString &message);
-    void readLoop();
-    void waitForReads(Deadline until);
-    void joinFinishedReaders();
+    void skipJunk(const QString &source, const QString &message);
+    void probe();
+    void pump();
+    void read(const Pending &pending);
+    void readDone(const Pending &pending, const GetResult &result);
+    bool readsDone() const { return m_waiting.empty() && m_running.isEmpty(); }
+    void endSearch();
+    void endFailed(std::exception_ptr failure);
+    void checkOver();
+    void finishOver(bool complete = true);
+    Deadline quiet() const;
 
-    SearchTransport m_transport;
-    Found m_found;
+    boost::asio::io_context &m_io;
+    std::shared_ptr<SearchTransport> m_transport;
+    Request m_request;
+    Handlers m_handlers;
     SearchLimits m_limits;
+    boost::asio::steady_timer m_timer;
+    State m_state = State::Searching;
+    bool m_ended = false;
+    bool m_probed = false;
+    Clock::time_point m_start {};
     Clock::time_point m_lastSend {};
-    std::stop_source m_stop; // ends the reads and the receive: destruction, the caller's stop
-    std::stop_source m_enough; // finish()
+    Clock::time_point m_lastNew {}; // the last new LOCATION, or the start
+    Deadline m_last {};
+    std::size_t m_resent = 0;
 
-    std::mutex m_mutex;
-    std::condition_variable_any m_changed;
     std::deque<Pending> m_waiting;
-    std::vector<QString> m_reading; // sources with a read under way
-    std::vector<std::thread> m_readers;
-    int m_running = 0;
+    QHash<QString, std::shared_ptr<NamedGet>> m_running; // by source: one at a time each
     QHash<QString, int> m_locationsFrom;
-    QSet<QString> m_failed;
     QSet<QString> m_seen; // LOCATIONs read or being read
+    QSet<QString> m_junkFrom; // sources that sent a datagram that is no reply
+    QSet<QString> m_answered; // sources that sent a LOCATION
     SearchReport m_report;
 };

@@ -1,65 +1,35 @@
 #pragma once
 
-#include "base/deadline.h"
-
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
-#include <memory>
-#include <stop_token>
-#include <string>
-#include <vector>
+#include <chrono>
 
-// The one M-SEARCH datagram for media renderers: 178 bytes of fixed text.
+// The M-SEARCH datagram for media renderers: 178 bytes of fixed text, to the
+// multicast group.
 QByteArray ssdpSearchRequest();
+// The same search asked of one host (UPnP 1.1): the HOST line names
+// ADDRESS:1900, nothing else changes.
+QByteArray ssdpSearchRequest(const QString &address);
 
 // Datagram bytes as text, one byte per character; bytes above 0x7F become U+FFFD.
 QString decodeDatagram(const QByteArray &bytes);
 
-// The description address of an SSDP reply: of the lines that contain
-// "LOCATION:" in upper case, the upper one wins; every "LOCATION:" (any case)
-// is removed from it and blanks are trimmed. Empty when no line qualifies.
+// The value of a header of an SSDP datagram: header names in any letter case,
+// as in HTTP; of several lines with the name, the upper one wins; blanks
+// around the value are trimmed. Lines end at CR LF, a lone LF or a lone CR.
+// Empty when no line has the name.
+QString ssdpHeader(const QString &datagram, QStringView name);
+
+// The description address of a reply or an announcement (its LOCATION).
 QString locationFromReply(const QString &reply);
 
-// One received datagram. A receive that timed out has port 0.
-struct Datagram
-{
-    QByteArray bytes;
-    QString address;
-    quint16 port = 0;
-    bool oversize = false; // longer than the 8192-byte receive buffer
-    QString local; // the address of the adapter it came in on
-};
+// How long a box counts as there without a word (CACHE-CONTROL: max-age=N),
+// held within a minute and a day, so that a sender can neither make its row
+// flicker nor keep it forever; half an hour when the datagram says nothing.
+std::chrono::seconds maxAgeOf(const QString &datagram);
+constexpr std::chrono::seconds ShortestMaxAge { 60 };
+constexpr std::chrono::seconds LongestMaxAge { 86400 };
 
-// The search's UDP endpoint (`ud`): one IPv4 socket per adapter the search
-// goes out of, SO_BROADCAST on, each bound to its adapter's address and
-// sending its multicast out of that adapter. A socket stays open between
-// searches while its address stays, so late replies to one search are read
-// by the next; a new address (a DHCP renewal, another Wi-Fi, a resume) opens a
-// new socket, an address gone closes its socket, and a failure closes it.
-// One thread uses the endpoint at a time.
-class SsdpEndpoint
-{
-public:
-    static constexpr int BufferSize = 8192;
-
-    SsdpEndpoint();
-    ~SsdpEndpoint();
-    SsdpEndpoint(const SsdpEndpoint &) = delete;
-    SsdpEndpoint &operator=(const SsdpEndpoint &) = delete;
-
-    // Sends the datagram to 239.255.255.250:1900 from each of the local
-    // addresses (the wildcard address for one that is empty or no address),
-    // opening and closing sockets to match them. Fails only when it went out
-    // from none.
-    void send(const QByteArray &datagram, const std::vector<std::string> &localAddresses);
-    // Waits until `until` for one datagram on any of the sockets; a stop ends
-    // the wait at once with Failure::cancelled().
-    Datagram receive(Deadline until, std::stop_token stop = {});
-
-private:
-    struct Bound;
-    struct State;
-    std::unique_ptr<State> d;
-};
+// The device's UDN in a USN ("uuid:...::urn:..." gives "uuid:...").
+QString udnOfUsn(const QString &usn);

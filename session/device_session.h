@@ -1,25 +1,24 @@
 #pragma once
 
+#include "base/box.h"
 #include "base/deadline.h"
 #include "control/device_commands.h"
-#include "control/http_client.h"
 #include "discovery/announcements.h"
-#include "discovery/device_row.h"
 #include "discovery/device_search.h"
-#include "discovery/ssdp.h"
+#include "session/box_model.h"
+#include "session/device_io.h"
+#include "session/job_runner.h"
 
-#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
-#include <QThread>
-#include <QThreadPool>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
-#include <thread>
 
 class DeviceSession;
 
@@ -28,132 +27,97 @@ struct JobResult
 {
     QString failure; // empty when it went through
     bool cancelled = false; // the user ended it, or the session did
+    bool dropped = false; // a newer one took its place, or it had nothing left to do at its turn
     Box box; // the box it went to; no address for a search
 };
+Q_DECLARE_METATYPE(JobResult)
 
-// What an action's work has on the worker thread: its own deadline and stop
-// token, which every client call of the action takes, the clients, and the
-// way back to the window.
+// What an action's work has on the worker thread: its box, its own deadline
+// and stop token, which every request of the action takes, and the way back
+// to the session's thread.
 class JobContext
 {
 public:
-    JobContext(DeviceSession &session, Deadline deadline, std::stop_token stop);
+    JobContext(DeviceSession &session, const Box &box, Deadline deadline, std::stop_token stop);
 
+    const Box &box;
     const Deadline deadline;
     const std::stop_token stop;
-    HttpClient &commandClient; // `ht`
-    HttpClient &fileClient; // `hdown`
-    SsdpEndpoint &search; // `ud`
 
-    // The two clients with the action's deadline and stop; reply lines go to
-    // the window's banner.
+    DeviceIo &io() const;
+    // The requests of the action; reply lines go to the session's notices.
     CommandChannel channel() const;
-    // Runs `toWindow` on the window's thread, after everything posted
+    // Runs `toSession` on the session's thread, after everything posted
     // before it and before the action's end is reported.
-    void post(std::function<void()> toWindow) const;
+    void post(std::function<void()> toSession) const;
 
 private:
     DeviceSession &m_session;
 };
 
-// One action, in the shape of a KDE job: started once by the session, it
-// reports its notices as it goes and one result at its end, and kill() ends
-// it at any time: its waits end within a moment, whatever they wait for.
-class DeviceJob
+// One action, as the session hands it out, in the shape of a KDE job: it
+// waits its turn, runs, and ends once with `finished`; kill() ends it at any
+// time (one that waits at once, one that runs within a moment, whatever it
+// waits for). The session deletes it after `finished`.
+class JobHandle : public QObject
 {
+    Q_OBJECT
+
 public:
-    using Work = std::function<void(const JobContext &)>;
-    using Ended = std::function<void(const JobResult &)>;
+    void kill();
+    bool running() const { return m_running; }
 
-    DeviceJob(Box box, Work work, Ended ended);
-
-    const Box &box() const { return m_box; }
-    // On the worker thread: the work, to its end.
-    JobResult run(DeviceSession &session) const;
-    // From any thread.
-    void kill() { m_stop.request_stop(); }
-    // On the window's thread, once.
-    void end(const JobResult &result) const;
+signals:
+    void finished(const JobResult &result);
 
 private:
-    Box m_box;
-    Work m_work;
-    Ended m_ended;
-    std::stop_source m_stop;
+    friend class DeviceSession;
+    explicit JobHandle(DeviceSession *session);
+
+    DeviceSession *m_session;
+    bool m_running = false;
 };
 
-// The device work of the window, done beside it: the device table, the
-// search, the refresh and every command. The actions the user asks for run
-// on one worker thread, one at a time in the order asked, each within its
-// 15 s; the window's thread never waits on the network. What an action finds
-// comes back as signals on the window's thread, in order, before its end is
-// reported. Descriptions of boxes that answer late or announce themselves
-// are read beside it, by nobody's request: they never make the session busy
-// and no cancel reaches them. Destroying the session ends all of it within a
-// moment.
+// The device work of the window, done beside it: every action the user asks
+// for runs on the action worker, one at a time in the order asked, each
+// within its 15 s; the window's thread never waits on the network. The boxes
+// found (by the searches, late answers and announcements) go into one model
+// of the boxes. Reading the boxes that answer late or announce themselves is
+// nobody's action: it never makes the session busy and no cancel reaches it.
+// Destroying the session ends all of it within a moment.
 class DeviceSession : public QObject
 {
     Q_OBJECT
 
 public:
-    using Ended = DeviceJob::Ended;
-    using Work = DeviceJob::Work;
-    enum class Volume { System, Dlna };
+    using Work = std::function<void(const JobContext &)>;
+    // Gives the work when the action's turn comes, or nothing to drop it
+    // quietly (what it was for has gone). On the session's thread.
+    using Prepare = std::function<std::optional<Work>()>;
 
-    // An action the user asks for. `prepare` runs on the window's thread
-    // when its turn comes, and gives the work, or nothing to drop the action
-    // quietly (what it was for has gone). A waiting action with the same
-    // `merge` key is replaced by a newer one in its place.
-    struct Request
-    {
-        Box box;
-        std::function<std::optional<Work>()> prepare;
-        Ended ended;
-        QString merge;
-    };
-
-    explicit DeviceSession(QObject *parent = nullptr);
+    // The network of the program and a worker thread unless given.
+    explicit DeviceSession(
+        std::unique_ptr<DeviceIo> io = {}, std::unique_ptr<JobRunner> runner = {}, QObject *parent = nullptr);
     ~DeviceSession() override;
 
-    // The device table: one row per box the last search found, and the boxes
-    // that answered late or announced themselves since; never more than
-    // MaxDevices.
-    static constexpr qsizetype MaxDevices = 256;
-    const QList<DeviceRow> &devices() const { return m_devices; }
-    void clearDevices() { m_devices.clear(); }
-    // A box that said goodbye, taken off the table.
-    void removeDevice(const QString &location);
+    BoxModel &boxes() { return m_boxes; }
+    const BoxModel &boxes() const { return m_boxes; }
+    DeviceIo &io() { return *m_io; }
 
-    void ask(Request request);
-    // The actions the window asks for.
-    void search(Ended ended = {});
-    // The box's stations, volumes and chosen stations; each volume is sent
-    // back, a volume that differs from its slider's value once more first.
-    void refresh(const DeviceRow &row, double dlnaVolumeNow, double systemVolumeNow, Ended ended = {});
-    void startOrvex(const Box &box, Ended ended = {});
-    void stopOrvex(const Box &box, Ended ended = {});
-    // A newer volume for the same slider replaces one that waits.
-    void setVolume(Volume which, const Box &box, double value, Ended ended = {});
-    void chooseRadioStation(const Box &box, int row, const QString &streamAddress, Ended ended = {});
-    // Stops the web radio, sends the DLNA stream of the row, then plays.
-    void startDlna(const Box &box, int row, const QString &streamAddress, Ended ended = {});
-    void chooseDlnaStream(const Box &box, int row, const QString &streamAddress, Ended ended = {});
-    void stopDlna(const Box &box, Ended ended = {});
-    void restart(const Box &box, Ended ended = {});
-    void shutdown(const Box &box, Ended ended = {});
+    // An action the user asks for, on `box`: it waits its turn behind the
+    // actions asked before; a waiting action with the same `merge` key is
+    // replaced by this one in its place.
+    JobHandle *start(const Box &box, Work work, const QString &merge = {});
+    JobHandle *start(const Box &box, Prepare prepare, const QString &merge = {});
 
-    // What some of them do, for requests that are settled when their turn
-    // comes (the desktop's media controls).
-    Work startOrvexWork(const Box &box);
-    Work stopOrvexWork(const Box &box);
-    Work stopDlnaWork(const Box &box);
-    Work volumeWork(Volume which, const Box &box, double value);
-    Work radioStationWork(const Box &box, int row, const QString &streamAddress);
-    // The merge key of a slider's volume changes.
-    static QString volumeMerge(Volume which);
+    // A search for the boxes, with the addresses the user typed asked
+    // directly; the boxes found go into the model as they come, late ones
+    // after `searched` too.
+    JobHandle *search(const QStringList &asked = {});
+    // One typed address asked directly (no multicast).
+    JobHandle *askAddress(const QString &address);
 
-    // Listens for boxes that announce themselves: each one not yet in the
-    // table is read as a search reply is and appended. Without the SSDP port,
+    // Listens for boxes that announce themselves. Without the SSDP port,
     // says so once on standard error.
     void listenForAnnouncements();
 
@@ -170,56 +134,46 @@ signals:
     void busyChanged(bool busy);
     // A reply line for the banner.
     void notice(const QString &line, int ms);
-    // What the actions found, in the order they found it.
-    void deviceFound(const DeviceRow &row); // already in devices()
-    // A box that answered the search late or announced itself: after its deviceFound.
-    void deviceAnnounced(const DeviceRow &row);
-    // A listed box said goodbye (its LOCATION).
-    void deviceLeaving(const QString &location);
+    // A box was read: listed, heard again, back or moved (`change`); `late`
+    // when it came after the search had said what it found, or by an
+    // announcement.
+    void boxFound(const QString &identity, bool late, BoxModel::Change change);
+    // A search has said what it found (its late answers may still come).
     void searched(const SearchReport &report);
-    void stationsRead(const DeviceRow &row, const std::shared_ptr<StationList> &stations);
-    void volumeSent(DeviceSession::Volume which, double value);
-    void orvexRowRead(int row);
-    void dlnaRowRead(int row);
-    void radioStationChosen(int row);
-    void dlnaStreamChosen(int row);
-    void orvexStarted();
-    void orvexStopped();
-    void dlnaStarted();
-    void dlnaStopped();
 
 private:
     friend class JobContext;
+    friend class JobHandle;
+    struct Job
+    {
+        QPointer<JobHandle> handle;
+        Box box;
+        Prepare prepare;
+        QString merge;
+        std::stop_source stop;
+    };
 
+    JobHandle *enqueue(const Box &box, Prepare prepare, const QString &merge);
     void startNext();
-    void finished(const std::shared_ptr<DeviceJob> &job, const JobResult &result);
+    void finished(const std::shared_ptr<Job> &job, const JobResult &result);
+    void end(const std::shared_ptr<Job> &job, const JobResult &result);
+    void kill(JobHandle *handle);
     void updateBusy();
-    void ask(const Box &box, Work work, Ended ended, const QString &merge = {});
-    static std::function<std::optional<Work>()> fixed(Work work);
-    void sendVolume(const JobContext &job, Volume which, const Box &box, double value);
-    bool listed(const QString &location) const;
-    void rowRead(const DeviceRow &row, int search, bool late);
+    void found(const Box &box, bool late);
     void heard(const Announcement &announcement);
     void readAnnounced();
 
-    QList<DeviceRow> m_devices; // on the window's thread
-    HttpClient m_ht;
-    HttpClient m_hdown;
-    SsdpEndpoint m_ud;
-    QThread m_thread;
-    QObject *m_worker; // lives on m_thread; jobs are queued calls to it
-    std::deque<Request> m_waiting;
-    std::shared_ptr<DeviceJob> m_running;
+    std::unique_ptr<DeviceIo> m_io;
+    BoxModel m_boxes;
+    std::unique_ptr<JobRunner> m_runner;
+    std::deque<std::shared_ptr<Job>> m_waiting;
+    std::shared_ptr<Job> m_running;
     bool m_held = false;
     bool m_busy = false;
     int m_searches = 0;
-    // On the worker thread: the late replies of the last search, read beside
-    // it until the next search begins.
-    std::jthread m_lateReplies;
-    // Work nobody asked for: descriptions of announced boxes.
-    std::stop_source m_background;
-    QThreadPool m_pool;
-    std::unique_ptr<AnnouncementListener> m_listener;
+    bool m_searching = false; // the newest search has not said what it found yet
+    bool m_listening = false;
+    QTimer m_expiry;
     AnnouncementQueue m_announced;
     QSet<QString> m_reading; // sources whose announced box is being read
 };

@@ -13,7 +13,7 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -30,10 +30,16 @@ const QList<std::pair<QString, QStringList>> PageControls {
     { "orvex", { "Button4", "Button5", "airvol", "webradio" } },
     { "dln", { "startdlna", "stopdlna", "dladr" } },
     { "sett", { "dlist" } },
-    { "adv", { "Button6", "Button7", "cbdlna", "dlnavol", "Button9", "exit_b" } },
+    { "adv", { "Button6", "Button7", "cbdlna", "dlnavol", "Button9", "boxaddr", "exit_b" } },
 };
 
 } // namespace
+
+// Whether the list shows the row as a box that answers.
+bool present(const BoxModel &boxes, int row)
+{
+    return boxes.index(row).data(BoxModel::PresentRole).toBool();
+}
 
 class TestEndToEnd : public QObject, public WindowDriver
 {
@@ -51,12 +57,12 @@ private slots:
         startWindow();
         // The search ends with the first row selected and the refresh armed.
         QTRY_VERIFY_WITH_TIMEOUT(m_window->searchTimer().isEnabled(), 6000);
-        QCOMPARE(get<QListWidget>("dlist")->currentRow(), 0);
+        QCOMPARE(currentRow(), 0);
         QVERIFY(!tabs()->isEnabled());
         QVERIFY(waitReady());
         QCOMPARE(m_errors, QStringList());
         QCOMPARE(rows("dlist"), (QStringList { "Living Room", "Kitchen" }));
-        QCOMPARE(get<QListWidget>("dlist")->currentRow(), 0);
+        QCOMPARE(currentRow(), 0);
         QCOMPARE(m_window->deviceIPs(), (QStringList { "10.77.0.20", "10.77.0.21" }));
         QCOMPARE(m_window->devicePorts(), (QStringList { "49152", "49153" }));
         QCOMPARE(currentPage(), QStringLiteral("sett"));
@@ -266,8 +272,9 @@ private slots:
 
     // A box switched on after the window is ready announces itself: it is
     // read as a search reply is and appended, the selection and the pages
-    // stay, and nothing but its description is asked of it. Its byebye leaves
-    // the row.
+    // stay, and nothing but its description is asked of it. Its byebye makes
+    // its row grey ("not answering"); the next search that does not hear it
+    // takes the row away.
     void announcedBoxAppended()
     {
         QJsonObject later = SimFixture::device("Later", 1, 20);
@@ -281,7 +288,7 @@ private slots:
         const qsizetype requestsBefore = sim.httpCount();
         QTRY_COMPARE_WITH_TIMEOUT(rows("dlist"), (QStringList { "First", "Later" }), 6000);
         QCOMPARE(banner(), QStringLiteral("Found Later"));
-        QCOMPARE(get<QListWidget>("dlist")->currentRow(), 0);
+        QCOMPARE(currentRow(), 0);
         QCOMPARE(get<QLabel>("stat")->text(), QStringLiteral("Device: First IP: 10.77.0.20"));
         QVERIFY(tabs()->isEnabled());
         QCOMPARE(m_window->deviceIPs(), (QStringList { "10.77.0.20", "10.77.0.21" }));
@@ -291,16 +298,24 @@ private slots:
         QCOMPARE(http.size() - requestsBefore, 1);
         QCOMPARE(http.last().firstLine(), QByteArray("GET /description.xml HTTP/1.1"));
         QCOMPARE(http.last().device, QStringLiteral("Later"));
-        // Its byebye takes it off the list: it is not the box in use.
-        QTRY_COMPARE_WITH_TIMEOUT(rows("dlist"), QStringList { "First" }, 4000);
-        QCOMPARE(m_window->deviceIPs(), QStringList { "10.77.0.20" });
-        QCOMPARE(get<QListWidget>("dlist")->currentRow(), 0);
+        // Its byebye: the row stays, grey, and says why.
+        QTRY_VERIFY_WITH_TIMEOUT(!present(m_window->boxes(), 1), 4000);
+        QCOMPARE(rows("dlist"), (QStringList { "First", "Later" }));
+        const QModelIndex gone = m_window->boxes().index(1);
+        QCOMPARE(gone.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("not answering"));
+        QVERIFY(gone.data(Qt::ToolTipRole).toString().contains(QStringLiteral("not answering")));
+        QCOMPARE(currentRow(), 0);
         QCOMPARE(sim.httpCount(), http.size());
+        // The next search does not hear it: it is gone from the list.
+        tabs()->setCurrentWidget(get<QWidget>("adv"));
+        click("Button9");
+        QVERIFY(waitReady());
+        QCOMPARE(rows("dlist"), QStringList { "First" });
         QCOMPARE(m_errors, QStringList());
     }
 
-    // The selected box says goodbye: it stays, the selection stays on it by
-    // identity when a box before it leaves, and nothing is sent.
+    // The boxes say goodbye: their rows stay where they are, grey, the
+    // selection and the pages stay on the box in use, and nothing is sent.
     void byebyeLeavesTheBoxInUse()
     {
         QJsonObject first = SimFixture::device("First", 0, 20);
@@ -316,9 +331,10 @@ private slots:
         QVERIFY(waitReady());
         QCOMPARE(status(), QStringLiteral("Device: Second IP: 10.77.0.21"));
         const qsizetype before = sim.httpCount();
-        QTRY_COMPARE_WITH_TIMEOUT(rows("dlist"), (QStringList { "Second", "Third" }), 6000);
-        QCOMPARE(get<QListWidget>("dlist")->currentRow(), 0);
-        QCOMPARE(m_window->deviceIPs(), (QStringList { "10.77.0.21", "10.77.0.22" }));
+        QTRY_VERIFY_WITH_TIMEOUT(!present(m_window->boxes(), 0) && !present(m_window->boxes(), 1), 6000);
+        QVERIFY(present(m_window->boxes(), 2));
+        QCOMPARE(rows("dlist"), (QStringList { "First", "Second", "Third" }));
+        QCOMPARE(currentRow(), 1);
         QCOMPARE(status(), QStringLiteral("Device: Second IP: 10.77.0.21"));
         QVERIFY(tabs()->isEnabled());
         QCOMPARE(sim.httpCount(), before);
@@ -337,7 +353,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("Found Late"), 4000);
         QVERIFY(waitReady());
         QCOMPARE(rows("dlist"), (QStringList { "Early", "Late" }));
-        QCOMPARE(get<QListWidget>("dlist")->currentRow(), 0);
+        QCOMPARE(currentRow(), 0);
         QCOMPARE(status(), QStringLiteral("Device: Early IP: 10.77.0.20"));
         QVERIFY(tabs()->isEnabled());
         click("Button9");
@@ -360,7 +376,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(banner(), Tmain::NoDevicesNotice(), 6000);
         QCOMPARE(rows("dlist"), QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(rows("dlist"), QStringList { "Slow" }, 4000);
-        QCOMPARE(get<QListWidget>("dlist")->currentRow(), 0);
+        QCOMPARE(currentRow(), 0);
         QVERIFY(waitReady());
         QCOMPARE(status(), QStringLiteral("Device: Slow IP: 10.77.0.20"));
         QCOMPARE(currentPage(), QStringLiteral("sett"));
@@ -383,7 +399,9 @@ private slots:
         QCOMPARE(m_window->devicePorts(), (QStringList { "49152", "49153" }));
     }
 
-    // One broken responder does not hide the others; the skips are reported.
+    // One broken responder does not hide the others; the skips are counted
+    // in the banner and listed, with why, for as long as the user likes.
+    // What other renderers send ("Location:", no URLBase) is read.
     void brokenRespondersAreSkipped()
     {
         SimFixture sim(devices({
@@ -399,11 +417,22 @@ private slots:
         QVERIFY(sim.ok());
         startWindow();
         QTRY_VERIFY_WITH_TIMEOUT(banner().startsWith("Skipped"), 6000);
-        QCOMPARE(banner(),
-            QStringLiteral("Skipped 5 responder(s): 10.77.0.22: The device description has no 'URLBase' element."));
+        QCOMPARE(banner(), QStringLiteral("Skipped 3 responder(s): see Details on the SET page"));
         QVERIFY(waitReady());
-        QCOMPARE(rows("dlist"), (QStringList { "First", "Second", "Fourth" }));
-        QCOMPARE(m_window->deviceIPs(), (QStringList { "10.77.0.20", "10.77.0.21", "10.77.0.27" }));
+        QStringList listed = rows("dlist");
+        listed.sort(); // in the order their descriptions came in
+        QCOMPARE(listed, (QStringList { "First", "Fourth", "MixedCase", "NoUrlBase", "Second" }));
+        auto *skipped = get<QLabel>("skipped");
+        QVERIFY(skipped->isVisible());
+        QVERIFY(skipped->text().startsWith("Skipped 3 responder(s).")); // its link opens the list
+        QStringList reasons;
+        for (const Skip &skip : m_window->controller().lastSearch().skips)
+            reasons << skip.message;
+        reasons.sort();
+        QCOMPARE(reasons.size(), 3);
+        QVERIFY2(reasons[0].startsWith("10.77.0.24: The device description is not valid XML"), qPrintable(reasons[0]));
+        QCOMPARE(reasons[1], QStringLiteral("10.77.0.25 sent a reply larger than 8192 bytes"));
+        QCOMPARE(reasons[2], QStringLiteral("10.77.0.26: HTTP/1.1 404 Not Found"));
         QCOMPARE(m_errors, QStringList());
     }
 
@@ -417,8 +446,9 @@ private slots:
         startWindow();
         QTRY_VERIFY_WITH_TIMEOUT(banner().startsWith("Skipped"), 16000);
         QVERIFY2(clock.elapsed() < 14000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(
-            banner(), QStringLiteral("Skipped 1 responder(s): 10.77.0.21: Socket Error # 110\r\nConnection timed out"));
+        QCOMPARE(banner(), QStringLiteral("Skipped 1 responder(s): see Details on the SET page"));
+        QCOMPARE(m_window->controller().lastSearch().skips.value(0).message,
+            QStringLiteral("10.77.0.21: Socket Error # 110\r\nConnection timed out"));
         QVERIFY(waitReady());
         QCOMPARE(rows("dlist"), QStringList { "Fine" });
     }
@@ -440,27 +470,31 @@ private slots:
         QCOMPARE(rows("webradio"), (QStringList { "Please select station", "a", "b", "c", "d", "e" }));
         QCOMPARE(m_window->stations().at(0).IP, QStringLiteral("u5"));
 
-        // The other device reads 0: the box moves to the row left by the first, then 0 is stored.
-        QTest::mouseClick(get<QListWidget>("dlist")->viewport(), Qt::LeftButton, {},
-            get<QListWidget>("dlist")->visualItemRect(get<QListWidget>("dlist")->item(1)).center());
+        // The other box reads 0 for both: it starts from its own rows, so the
+        // prompt rows stay and no station of the box before is started on it.
+        clickRow(1);
         QVERIFY(!tabs()->isEnabled());
         QCOMPARE(webradio->count(), 0);
         QVERIFY(waitReady());
         QCOMPARE(get<QLabel>("stat")->text(), QStringLiteral("Device: Zero IP: 10.77.0.21"));
-        QCOMPARE(dladr->row(), 3);
+        QCOMPARE(dladr->row(), 0);
         QCOMPARE(m_window->lastDlnaIndex(), 0);
-        QCOMPARE(webradio->row(), 0); // LastRadioIndex 7 lies past the last row
+        QCOMPARE(webradio->row(), 0);
         QCOMPARE(m_window->lastRadioIndex(), 0);
+        QCOMPARE(dladr->currentText(), QStringLiteral("Please select station"));
 
-        // Next "Start DLNA" sends station 2 (row 3).
+        // "Start DLNA" on the prompt row sends nothing.
         const qsizetype before = sim.httpCount();
         click("startdlna");
-        QCOMPARE(m_errors, QStringList());
-        QCOMPARE(sim.requestLines(before),
-            (QList<QByteArray> { "POST /orvex/el/php_command_startstop.php?stopair HTTP/1.0",
-                "POST /orvex/dlnaplaylist.php?filep&ip=10.77.0.21&port=49153&fil=u3 HTTP/1.0",
-                "POST /orvex/el/php_command_startstop.php?dlnaindex&index=3 HTTP/1.0",
-                "POST /orvex/dlnaplay.php?pla&ip=10.77.0.21&port=49153 HTTP/1.0" }));
+        QCOMPARE(sim.requestLines(before), QList<QByteArray>());
+        QCOMPARE(m_errors, QStringList { "List index out of bounds (-1)\nChoose a station in the list first." });
+        m_errors.clear();
+
+        // The first box again: its own rows, and the prompt rule for the same
+        // box holds (its row 0 would give way to the last row of that box).
+        clickRow(0);
+        QVERIFY(waitReady());
+        QCOMPARE(dladr->row(), 3);
         QCOMPARE(m_window->lastDlnaIndex(), 3);
     }
 
@@ -529,7 +563,7 @@ private slots:
         qsizetype before = sim.httpCount();
         click("startdlna");
         QCOMPARE(sim.requestLines(before), QList<QByteArray>());
-        QCOMPARE(m_errors, QStringList { "List index out of bounds (-1)" });
+        QCOMPARE(m_errors, QStringList { "List index out of bounds (-1)\nChoose a station in the list first." });
         m_errors.clear();
 
         before = sim.httpCount();
@@ -634,7 +668,9 @@ private slots:
         QCOMPARE(m_errors, QStringList());
     }
 
-    // After a failed refresh the pages come back on the ADV page.
+    // After a failed refresh the pages come back on the ADV page. A box whose
+    // station list is missing (404) is not an Orvex box: at start-up the
+    // program goes on to the next row quietly, and it is marked.
     void refreshFailures()
     {
         SimFixture sim(devices(
@@ -646,24 +682,28 @@ private slots:
         startWindow();
         QVERIFY(waitReady());
         // Every failure names its box on a line of its own.
-        QCOMPARE(m_errors, QStringList { "HTTP/1.1 404 Not Found.\nBox: NoDesc (10.77.0.20)" });
+        QCOMPARE(m_errors, QStringList { "List index out of bounds (2)\nBox: ShortUrls (10.77.0.21)" });
         QCOMPARE(currentPage(), QStringLiteral("adv"));
         QCOMPARE(get<StationCombo>("webradio")->count(), 0);
         QCOMPARE(rows("dlist").size(), 3);
-
-        auto *dlist = get<QListWidget>("dlist");
-        tabs()->setCurrentWidget(get<QWidget>("sett"));
-        QTest::mouseClick(dlist->viewport(), Qt::LeftButton, {}, dlist->visualItemRect(dlist->item(1)).center());
-        QVERIFY(waitReady());
-        QCOMPARE(m_errors.last(), QStringLiteral("List index out of bounds (2)\nBox: ShortUrls (10.77.0.21)"));
-        QCOMPARE(get<StationCombo>("webradio")->count(), 0);
+        QCOMPARE(m_window->boxes().at(0).kind, Box::Kind::Other);
+        QCOMPARE(m_window->boxes().index(0).data(Qt::AccessibleDescriptionRole).toString(),
+            QStringLiteral("not an Orvex box"));
 
         tabs()->setCurrentWidget(get<QWidget>("sett"));
-        QTest::mouseClick(dlist->viewport(), Qt::LeftButton, {}, dlist->visualItemRect(dlist->item(2)).center());
+        clickRow(2);
         QVERIFY(waitReady());
         QCOMPARE(m_errors.last(), QStringLiteral("'35\r\n' is not a valid integer value.\nBox: BadVol (10.77.0.22)"));
         QCOMPARE(get<StationCombo>("webradio")->count(), 21); // earlier steps stay done
         QCOMPARE(currentPage(), QStringLiteral("adv"));
+
+        // The box known not to be one: said at once, nothing sent.
+        const qsizetype before = sim.httpCount();
+        tabs()->setCurrentWidget(get<QWidget>("sett"));
+        clickRow(0);
+        QCOMPARE(m_errors.last(),
+            QStringLiteral("This is not an Orvex box: it has no Orvex web application.\nBox: NoDesc (10.77.0.20)"));
+        QCOMPARE(sim.httpCount(), before);
     }
 
     // Moving the selection with the keys refreshes the pages for the new device.
@@ -673,7 +713,7 @@ private slots:
         QVERIFY(sim.ok());
         startWindow();
         QVERIFY(waitReady());
-        auto *dlist = get<QListWidget>("dlist");
+        auto *dlist = deviceList();
         dlist->setFocus();
         QTest::keyClick(dlist, Qt::Key_Down);
         QVERIFY(!tabs()->isEnabled());
@@ -713,9 +753,9 @@ private slots:
         startWindow();
         QVERIFY(waitReady());
         QCOMPARE(status(), QStringLiteral("Device: Living Room IP: 10.77.0.20"));
-        auto *dlist = get<QListWidget>("dlist");
-        const QPoint first = dlist->visualItemRect(dlist->item(0)).center();
-        const QPoint second = dlist->visualItemRect(dlist->item(1)).center();
+        auto *dlist = deviceList();
+        const QPoint first = rowPoint(0);
+        const QPoint second = rowPoint(1);
         switch (how) {
         case 0:
             clickRow(1, Qt::RightButton);
@@ -733,7 +773,7 @@ private slots:
             QTest::keyClick(dlist, Qt::Key_Down);
             break;
         }
-        QCOMPARE(dlist->currentRow(), 1);
+        QCOMPARE(currentRow(), 1);
         QVERIFY(!tabs()->isEnabled()); // the refresh is armed
         QVERIFY(waitReady());
         QCOMPARE(status(), QStringLiteral("Device: Kitchen IP: 10.77.0.21"));
@@ -754,12 +794,12 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("kitchen");
         QTest::addColumn<QString>("error");
+        const QString other = QStringLiteral("\nThis is not an Orvex box: it has no Orvex web application.");
         QTest::newRow("its station list is missing")
             << faults({ { "/orvex/desc.txt", QJsonObject { { "status", 404 } } } })
-            << "HTTP/1.1 404 Not Found.\nBox: Kitchen (10.77.0.21)";
-        QTest::newRow("its web application is not running")
-            << QJsonObject { { "httpPort", 8080 } }
-            << "Socket Error # 111\r\nConnection refused.\nBox: Kitchen (10.77.0.21)";
+            << "HTTP/1.1 404 Not Found.\nBox: Kitchen (10.77.0.21)" + other;
+        QTest::newRow("port 80 refused") << QJsonObject { { "httpPort",
+            8080 } } << "Socket Error # 111\r\nConnection refused.\nBox: Kitchen (10.77.0.21)" + other;
     }
     void failedRefreshKeepsTheNamedBox()
     {
@@ -773,8 +813,8 @@ private slots:
         clickRow(1);
         QVERIFY(waitReady());
         QCOMPARE(m_errors, QStringList { error });
-        QCOMPARE(get<QListWidget>("dlist")->currentRow(), 0);
-        QCOMPARE(get<QListWidget>("dlist")->selectedItems().value(0)->text(), QStringLiteral("Living Room"));
+        QCOMPARE(currentRow(), 0);
+        QCOMPARE(rows("dlist").value(currentRow()), QStringLiteral("Living Room"));
         QCOMPARE(status(), QStringLiteral("Device: Living Room IP: 10.77.0.20"));
         const qsizetype before = sim.httpCount();
         click("Button7");
@@ -805,7 +845,9 @@ private slots:
         };
         click("Button5");
         QTRY_COMPARE(open().size(), 1);
-        QCOMPARE(open().first()->text(), QStringLiteral("HTTP/1.1 500 Internal Server Error.\nBox: Box (10.77.0.20)"));
+        const QString advice
+            = QStringLiteral("\nThe box's web application failed: try again; if it stays, restart the box.");
+        QCOMPARE(open().first()->text(), "HTTP/1.1 500 Internal Server Error.\nBox: Box (10.77.0.20)" + advice);
         QCOMPARE(open().first()->windowModality(), Qt::WindowModal);
         // A media key asks for the web radio meanwhile: it waits behind the box.
         const qsizetype before = sim.httpCount();
@@ -816,7 +858,7 @@ private slots:
         open().first()->button(QMessageBox::Ok)->click();
         QTRY_COMPARE(sim.httpCount(), before + 1);
         QTRY_COMPARE(open().size(), 1);
-        QCOMPARE(open().first()->text(), QStringLiteral("HTTP/1.1 503 Status.\nBox: Box (10.77.0.20)"));
+        QCOMPARE(open().first()->text(), "HTTP/1.1 503 Status.\nBox: Box (10.77.0.20)" + advice);
         open().first()->button(QMessageBox::Ok)->click();
         QTRY_COMPARE(open().size(), 0);
         collectErrors();
@@ -852,7 +894,8 @@ private slots:
     }
 
     // When the pages describe no box (the first refresh after a search failed),
-    // no row is selected and every command is guarded as with no device.
+    // no row is selected and every command says that no box is chosen and
+    // shows where to choose one.
     void failedFirstRefreshNamesNoBox()
     {
         SimFixture sim(devices(
@@ -861,13 +904,15 @@ private slots:
         QVERIFY(sim.ok());
         startWindow();
         QVERIFY(waitReady());
-        QCOMPARE(m_errors, QStringList { "HTTP/1.1 500 Internal Server Error.\nBox: Broken (10.77.0.20)" });
-        QCOMPARE(get<QListWidget>("dlist")->currentRow(), -1);
+        QCOMPARE(m_errors,
+            QStringList { "HTTP/1.1 500 Internal Server Error.\nBox: Broken (10.77.0.20)\nThe box's web application "
+                          "failed: try again; if it stays, restart the box." });
+        QCOMPARE(currentRow(), -1);
         QCOMPARE(status(), QStringLiteral("Device: "));
         const qsizetype before = sim.httpCount();
         click("Button6");
-        QCOMPARE(banner(), Tmain::NoDevicesNotice());
-        QCOMPARE(currentPage(), QStringLiteral("adv"));
+        QCOMPARE(banner(), BoxController::NoBoxChosenNotice());
+        QCOMPARE(currentPage(), QStringLiteral("sett"));
         QCOMPARE(sim.httpCount(), before);
         // Choosing a box brings its pages.
         tabs()->setCurrentWidget(get<QWidget>("sett"));

@@ -73,7 +73,8 @@ private slots:
         QVERIFY2(took < searchMs, qPrintable(QString::number(took)));
         QVERIFY(waitReady());
         QCOMPARE(rows("dlist"), QStringList { "Good" });
-        QCOMPARE(banner(), QStringLiteral("Skipped 1 responder(s): 10.77.0.20: ") + skipped);
+        QCOMPARE(banner(), QStringLiteral("Skipped 1 responder(s): see Details on the SET page"));
+        QCOMPARE(skips(), QStringLiteral("10.77.0.20: ") + skipped);
         QCOMPARE(m_errors, QStringList());
     }
 
@@ -91,12 +92,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_errors.isEmpty(), 25000);
         // The refresh fires 1 s after the arming and then runs into its 15 s deadline.
         QVERIFY2(clock.elapsed() < 18000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(m_errors, QStringList { "Socket Error # 110\r\nConnection timed out.\nBox: Box (10.77.0.20)" });
+        QCOMPARE(m_errors,
+            QStringList {
+                "Socket Error # 110\r\nConnection timed out.\nBox: Box (10.77.0.20)\nNo answer in time: is the "
+                "box switched on and on this network? A box that is very slow may need another try." });
         QVERIFY(tabs()->isEnabled());
         QCOMPARE(currentPage(), QStringLiteral("adv"));
     }
 
-    // 10,000 junk datagrams from one host cost almost nothing and hide no one.
+    // 10,000 junk datagrams from one host cost almost nothing and hide no
+    // one, not even the host's own reply that follows them.
     void floodOfJunk()
     {
         SimFixture sim(devices(
@@ -104,8 +109,10 @@ private slots:
         QVERIFY(sim.ok());
         startWindow();
         QVERIFY(waitReady(20000));
-        QCOMPARE(rows("dlist"), QStringList { "Good" });
-        QCOMPARE(banner(), QStringLiteral("Skipped 1 responder(s): The reply from 10.77.0.20 has no LOCATION line"));
+        QStringList listed = rows("dlist");
+        listed.sort();
+        QCOMPARE(listed, (QStringList { "Flood", "Good" }));
+        QCOMPARE(skips(), QStringLiteral("The reply from 10.77.0.20 has no LOCATION line"));
     }
 
     void twoHundredResponders()
@@ -120,7 +127,10 @@ private slots:
         QVERIFY(sim.ok());
         startWindow();
         QVERIFY(waitReady(20000));
-        QCOMPARE(rows("dlist"), names);
+        // In the order their descriptions came in: the names, each once.
+        QStringList listed = rows("dlist");
+        listed.sort();
+        QCOMPARE(listed, names);
         QCOMPARE(m_errors, QStringList());
     }
 
@@ -149,10 +159,8 @@ private slots:
         QVERIFY(waitReady());
         QCOMPARE(rows("dlist"), QStringList { "Good" });
         QVERIFY(!service.hasPendingConnections());
-        QCOMPARE(banner(),
-            QStringLiteral("Skipped 1 responder(s): 10.77.0.20: The LOCATION names %1, another host than the one that "
-                           "sent it")
-                .arg(address));
+        QCOMPARE(skips(),
+            QStringLiteral("10.77.0.20: The LOCATION names %1, another host than the one that sent it").arg(address));
     }
 
     // A valid description over 1 MiB is refused; a long name is cut for display.
@@ -164,8 +172,7 @@ private slots:
         startWindow();
         QVERIFY(waitReady());
         QCOMPARE(rows("dlist"), QStringList { "Long" + QString(252, u'x') });
-        QCOMPARE(banner(),
-            QStringLiteral("Skipped 1 responder(s): The device description of 10.77.0.20 is larger than 1 MiB"));
+        QCOMPARE(skips(), QStringLiteral("The device description of 10.77.0.20 is larger than 1 MiB"));
     }
 
     void tooManyStations()
@@ -211,7 +218,9 @@ private slots:
         click("Button6"); // would block for good in open() if the reply were read as markup
         QCOMPARE(banner(), image);
         click("Button5");
-        QCOMPARE(m_errors, QStringList { "HTTP/1.1 500 <b>Bad</b> &amp;.\nBox: <i>Living</i> Room (10.77.0.20)" });
+        QCOMPARE(m_errors,
+            QStringList { "HTTP/1.1 500 <b>Bad</b> &amp;.\nBox: <i>Living</i> Room (10.77.0.20)\nThe box's web "
+                          "application failed: try again; if it stays, restart the box." });
     }
 
     // Blanks and line breaks around a description's text are trimmed; a port
@@ -229,8 +238,8 @@ private slots:
             QList<QByteArray> { "POST /orvex/dlnastop.php?sto&ip=10.77.0.20&port=49152 HTTP/1.0" });
     }
 
-    // A port with a line break in it goes into the DLNA queries encoded, so it
-    // never makes a header line of its own.
+    // A URLBase with a line break in it is no URL: the port comes from the
+    // LOCATION, and nothing of it ever makes a header line of its own.
     void urlBaseWithControlCharacters()
     {
         SimFixture sim(devices({ SimFixture::device("Injector", 0, 20,
@@ -238,10 +247,10 @@ private slots:
         QVERIFY(sim.ok());
         startWindow();
         QVERIFY(waitReady());
-        QCOMPARE(m_window->devicePorts(), QStringList { "49152\r\nX-Injected yes" });
+        QCOMPARE(m_window->devicePorts(), QStringList { "49152" });
         QCOMPARE(m_errors, QStringList());
-        QVERIFY(sim.requestLines().contains(
-            "POST /orvex/dlnavolume.php?vol&ip=10.77.0.20&port=49152%0D%0AX-Injected%20yes&volv=60 HTTP/1.0"));
+        QVERIFY(
+            sim.requestLines().contains("POST /orvex/dlnavolume.php?vol&ip=10.77.0.20&port=49152&volv=60 HTTP/1.0"));
         for (const LogEntry &entry : sim.log("http"))
             QVERIFY2(!entry.raw.contains("\nX-Injected"), entry.raw.constData());
     }
@@ -290,7 +299,8 @@ private slots:
         QCOMPARE(m_errors, QStringList());
         QCOMPARE(get<StationCombo>("webradio")->count(), 21);
         click("Button6");
-        QCOMPARE(m_errors, QStringList { "HTTP/1.1 404.\nBox: Plain (10.77.0.20)" });
+        QCOMPARE(m_errors,
+            QStringList { "HTTP/1.1 404.\nBox: Plain (10.77.0.20)\nThe box's web application refused the request." });
     }
 
     // Station addresses reach the box whole; device text loses no byte.
@@ -382,11 +392,11 @@ private slots:
     void skipNoticeKeepsItsTime()
     {
         SimFixture sim(devices({ SimFixture::device("Good", 0, 20),
-            SimFixture::device("Broken", 1, 60, description({ { "noUrlBase", true } })) }));
+            SimFixture::device("Broken", 1, 60, description({ { "malformed", true } })) }));
         QVERIFY(sim.ok());
         startWindow();
         QVERIFY(waitReady());
-        QVERIFY(banner().startsWith("Skipped 1 responder(s): 10.77.0.21: "));
+        QCOMPARE(banner(), QStringLiteral("Skipped 1 responder(s): see Details on the SET page"));
         QCOMPARE(m_window->bannerTimer().interval(), 3000);
         QVERIFY(m_window->bannerTimer().remainingTime() > 2000);
         click("Button9"); // after a rescan too

@@ -3,7 +3,8 @@
 // private network so that port 80 is free.
 #include "base/failure.h"
 #include "control/endpoints.h"
-#include "control/http_client.h"
+#include "net/http_client.h"
+#include "net/named_get.h"
 #include "raw_server.h"
 
 #include <QElapsedTimer>
@@ -501,10 +502,13 @@ private slots:
         QFETCH(QString, failure);
         RawServer server([](const auto &) { return RawServer::Response { okReply("<root/>") }; });
         HttpClient client;
-        QCOMPARE(failureOf([&] {
-            client.getNamed(QStringLiteral("http://%1:%2/d.xml").arg(host).arg(server.port()), soon(), 1024, sender);
-        }),
-            failure);
+        // The asynchronous GET of what a datagram names, run here to its end.
+        boost::asio::io_context io;
+        GetResult result;
+        getFromSender(io, QStringLiteral("http://%1:%2/d.xml").arg(host).arg(server.port()), soon(), 1024, sender,
+            [&result](const GetResult &r) { result = r; });
+        io.run();
+        QCOMPARE(result.failure, failure);
         QTest::qWait(100);
         QCOMPARE(server.connections(), 0);
         QVERIFY(server.requests().empty());
@@ -551,6 +555,17 @@ private slots:
             late.join();
             QCOMPARE(client.get(base + "/fine", soon(), second.get_token()), QByteArray("fine"));
         }
+    }
+
+    // The actions' requests go to the addresses boxes sent from: a URL that
+    // names a host by name is refused before any lookup or connection.
+    void actionsTakeAddressesOnly()
+    {
+        HttpClient client;
+        QCOMPARE(failureOf([&] { client.get(QStringLiteral("http://localhost/orvex/vol"), soon()); }),
+            QStringLiteral("localhost is not an IPv4 address"));
+        QCOMPARE(failureOf([&] { client.post(QStringLiteral("http://box.example/orvex/x"), soon()); }),
+            QStringLiteral("box.example is not an IPv4 address"));
     }
 
     void descriptionBound()

@@ -169,8 +169,9 @@ private slots:
     // Without a loaded box a call is refused with an error.
     void refusedWithoutBox()
     {
-        auto *dlist = get<QListWidget>("dlist");
-        dlist->setCurrentRow(-1);
+        // Another box chosen: until its pages are loaded no box is.
+        m_window->controller().choose(m_window->boxes().at(1).identity);
+        QVERIFY(!m_window->controller().pagesLoaded());
         int code = 0;
         const QString text = client(QStringLiteral("gdbus"),
             { "call", "--session", "--dest", "org.mpris.MediaPlayer2.orvexmanager", "--object-path",
@@ -179,7 +180,6 @@ private slots:
         QVERIFY(code != 0);
         QVERIFY2(text.contains("com.orvex.Manager.Error.NoBox"), qPrintable(text));
         QVERIFY(playerctl({ "--list-all" }).split(u'\n').contains(QStringLiteral("orvexmanager")));
-        dlist->setCurrentRow(0);
     }
 
     // A second window at once takes a name of its own; Quit ends the program.

@@ -226,12 +226,17 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
         QTest::newRow("done") << QStringList { "stop", "orvex", "10.77.0.20" } << 0 << "";
+        // The failure on one line, what to do about it on a second.
         QTest::newRow("the box answers with an error")
-            << QStringList { "volume", "10.77.0.20", "30" } << 1 << "orvexctl: HTTP/1.1 500 Internal Server Error\n";
-        QTest::newRow("no box at the address") << QStringList { "restart", "10.77.0.1", "--yes" } << 1
-                                               << "orvexctl: Socket Error # 111: Connection refused\n";
+            << QStringList { "volume", "10.77.0.20", "30" } << 1
+            << "orvexctl: HTTP/1.1 500 Internal Server Error\norvexctl: The box's web application failed: try again; "
+               "if it stays, restart the box.\n";
+        QTest::newRow("no box at the address")
+            << QStringList { "restart", "10.77.0.1", "--yes" } << 1
+            << "orvexctl: Socket Error # 111: Connection refused\norvexctl: The box's web application is not running: "
+               "wait a minute and try again.\n";
         QTest::newRow("not a volume") << QStringList { "volume", "10.77.0.20", "loud" } << 2
-                                      << "orvexctl: the volume is a whole number from 0 to 100, not 'loud'\n";
+                                      << "orvexctl: the volume is a number from 0 to 100, not 'loud'\n";
         QTest::newRow("no command") << QStringList {} << 2 << "orvexctl: no command given (try --help)\n";
         QTest::newRow("restart unconfirmed")
             << QStringList { "restart", "10.77.0.20" } << 2 << "orvexctl: restart needs --yes\n";
@@ -245,7 +250,7 @@ private slots:
         for (const char *seconds : { "nan", "inf", "-inf", "0", "-1" })
             QTest::addRow("--timeout %s", seconds) << QStringList { "stop", "orvex", "10.77.0.20", "--timeout",
                 seconds } << 2 << "orvexctl: --timeout takes a number of seconds above 0\n";
-        QTest::newRow("a huge --timeout is the action's 15 s")
+        QTest::newRow("a huge --timeout is each request's 15 s")
             << QStringList { "stop", "orvex", "10.77.0.20", "--timeout", "1e300" } << 0 << "";
     }
     void exitStatuses()
@@ -271,12 +276,12 @@ private slots:
         const QStringList loud { "volume", "10.77.0.20", "loud" };
         const QStringList refused { "restart", "10.77.0.1", "--yes" };
         QTest::newRow("Greek usage error")
-            << "el" << loud << "orvexctl: η ένταση είναι ακέραιος από 0 έως 100, όχι 'loud'\n";
+            << "el" << loud << "orvexctl: η ένταση είναι αριθμός από 0 έως 100, όχι 'loud'\n";
         QTest::newRow("Greek box failure") << "el_GR" << refused << "orvexctl: Σφάλμα υποδοχής # 111: ";
         QTest::newRow("Greek second in line")
-            << "fr:el" << loud << "orvexctl: η ένταση είναι ακέραιος από 0 έως 100, όχι 'loud'\n";
+            << "fr:el" << loud << "orvexctl: η ένταση είναι αριθμός από 0 έως 100, όχι 'loud'\n";
         QTest::newRow("French reads English")
-            << "fr" << loud << "orvexctl: the volume is a whole number from 0 to 100, not 'loud'\n";
+            << "fr" << loud << "orvexctl: the volume is a number from 0 to 100, not 'loud'\n";
         QTest::newRow("English box failure") << "en_GB" << refused << "orvexctl: Socket Error # 111: ";
     }
     void languages()
@@ -290,15 +295,21 @@ private slots:
     }
 
     // The box's stored DLNA row must name one of its stations before anything
-    // is sent: a row out of range stops nothing.
+    // is sent: a row out of range stops nothing, and says what to do.
     void startDlnaChecksTheRowFirst_data()
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("error");
-        QTest::newRow("none chosen") << 0 << "orvexctl: List index out of bounds (-1)\n";
-        QTest::newRow("past the last") << 21 << "orvexctl: List index out of bounds (20)\n";
+        QTest::newRow("none chosen") << 0
+                                     << "orvexctl: the box has no DLNA station chosen: choose one first with "
+                                        "'orvexctl station 10.77.0.20 N --dlna'\n";
+        QTest::newRow("past the last") << 21
+                                       << "orvexctl: the box's DLNA row 21 names no station: choose one first with "
+                                          "'orvexctl station 10.77.0.20 N --dlna'\n";
         QTest::newRow("the lowest integer")
-            << int(-2147483648LL) << "orvexctl: List index out of bounds (-2147483649)\n";
+            << int(-2147483648LL)
+            << "orvexctl: the box's DLNA row -2147483648 names no station: choose one first with "
+               "'orvexctl station 10.77.0.20 N --dlna'\n";
     }
     void startDlnaChecksTheRowFirst()
     {
@@ -373,8 +384,153 @@ private slots:
         QVERIFY(sim.ok());
         const Run run = orvexctl({ "volume", "10.77.0.20", "30", "--timeout", "2" });
         QCOMPARE(run.status, 1);
-        QCOMPARE(run.err, QStringLiteral("orvexctl: Socket Error # 110: Connection timed out\n"));
+        QCOMPARE(run.err,
+            QStringLiteral(
+                "orvexctl: Socket Error # 110: Connection timed out\norvexctl: No answer in time: is the box "
+                "switched on and on this network? A box that is very slow may need another try.\n"));
         QVERIFY2(run.ms < 6000, qPrintable(QString::number(run.ms)));
+    }
+
+    // A volume is a number from 0 to 100, a decimal one too (what a
+    // home-automation template gives), rounded as the sliders' values are;
+    // a negative number is a value, refused with the range.
+    void volumeArguments_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("sent"); // the val= of the request, or the error
+        const QString range = QStringLiteral("orvexctl: the volume is a number from 0 to 100, not '%1'\n");
+        QTest::newRow("30") << "30" << 0 << "30";
+        QTest::newRow("30.0") << "30.0" << 0 << "30";
+        QTest::newRow("42.5 goes to the even 42") << "42.5" << 0 << "42";
+        QTest::newRow("43.5 goes to the even 44") << "43.5" << 0 << "44";
+        QTest::newRow("-5") << "-5" << 2 << range.arg("-5");
+        QTest::newRow("-0.5") << "-0.5" << 2 << range.arg("-0.5");
+        QTest::newRow("101") << "101" << 2 << range.arg("101");
+        QTest::newRow("abc") << "abc" << 2 << range.arg("abc");
+        QTest::newRow("nan") << "nan" << 2 << range.arg("nan");
+    }
+    void volumeArguments()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, status);
+        QFETCH(QString, sent);
+        SimFixture sim(devices({ SimFixture::device("Box", 0, 20) }));
+        QVERIFY(sim.ok());
+        const Run run = orvexctl({ "volume", "10.77.0.20", value });
+        QCOMPARE(run.status, status);
+        if (status != 0) {
+            QCOMPARE(run.err, sent);
+            QCOMPARE(sim.httpCount(), 0);
+            return;
+        }
+        QCOMPARE(sim.requestLines(),
+            QList<QByteArray> {
+                "POST /orvex/el/php_command_startstop.php?volev&val=" + sent.toLatin1() + " HTTP/1.0" });
+    }
+
+    // README's Home Assistant example as Home Assistant runs it: the template
+    // gives "30.0".
+    void homeAssistantExample()
+    {
+        QFile readme(QStringLiteral(ORVEX_SOURCE_DIR "/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        QString line;
+        for (const QString &l : QString::fromUtf8(readme.readAll()).split(u'\n')) {
+            if (l.contains("kitchen_volume:"))
+                line = l;
+        }
+        QVERIFY2(line.contains("\"orvexctl volume kitchen {{ volume }}\""), qPrintable(line));
+        const QString command = line.section(u'"', 1, 1)
+                                    .replace("{{ volume }}", "30.0")
+                                    .replace("orvexctl", QStringLiteral(ORVEXCTL_PATH));
+        SimFixture sim(devices({ SimFixture::device("Kitchen", 0, 20) }));
+        QVERIFY(sim.ok());
+        QProcess shell;
+        shell.start("/bin/sh", { "-c", command });
+        QVERIFY(shell.waitForFinished(30000));
+        QCOMPARE(shell.exitCode(), 0);
+        QCOMPARE(shell.readAllStandardOutput(), QByteArray("Volume set to 30\n"));
+    }
+
+    // --json works for every verb that prints something: the reply lines of
+    // a command come as a list.
+    void jsonForEveryVerb_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("key"); // a key the JSON must have
+        QTest::newRow("list") << QStringList { "list" } << "boxes";
+        QTest::newRow("status") << QStringList { "status", "Box" } << "stations";
+        QTest::newRow("stations") << QStringList { "stations", "Box" } << "stations";
+        QTest::newRow("volume") << QStringList { "volume", "Box", "30" } << "replies";
+        QTest::newRow("dlna-volume") << QStringList { "dlna-volume", "Box", "40" } << "replies";
+        QTest::newRow("start orvex") << QStringList { "start", "orvex", "Box" } << "replies";
+        QTest::newRow("stop dlna") << QStringList { "stop", "dlna", "Box" } << "replies";
+        QTest::newRow("station") << QStringList { "station", "Box", "2" } << "replies";
+        QTest::newRow("restart") << QStringList { "restart", "Box", "--yes" } << "replies";
+    }
+    void jsonForEveryVerb()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, key);
+        SimFixture sim(devices({ SimFixture::device("Box", 0, 20) }));
+        QVERIFY(sim.ok());
+        const Run run = orvexctl(arguments + QStringList { "--json" });
+        QCOMPARE(run.status, 0);
+        QJsonParseError error;
+        const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(run.out));
+        QVERIFY2(json.contains(key), qPrintable(run.out));
+        if (key == "replies") {
+            QVERIFY(!json["replies"].toArray().isEmpty());
+            QCOMPARE(json["address"].toString(), QStringLiteral("10.77.0.20"));
+        }
+    }
+
+    // Each request has its own bound: a box that answers each one in 2.5 s
+    // is read whole although all of it takes longer than the bound; a search
+    // cut by the bound says that no box answered in time, not that the name
+    // matches none.
+    void slowBox()
+    {
+        SimFixture sim(devices(
+            { SimFixture::device("Kids Room", 0, 2500, faults({ { "*", QJsonObject { { "delayMs", 2500 } } } })) }));
+        QVERIFY(sim.ok());
+        const Run stations = orvexctl({ "stations", "10.77.0.20", "--timeout", "3" });
+        QCOMPARE(stations.status, 0);
+        QCOMPARE(stations.out.count(u'\n'), 20);
+        QVERIFY2(stations.ms >= 5000, qPrintable(QString::number(stations.ms)));
+        const Run cut = orvexctl({ "status", "kids room", "--timeout", "2" });
+        QCOMPARE(cut.status, 3);
+        QCOMPARE(cut.err, QStringLiteral("orvexctl: no box answered within 2 s\n"));
+        QVERIFY2(cut.ms < 3500, qPrintable(QString::number(cut.ms)));
+    }
+
+    // What the search skipped is said on standard error; when nothing
+    // answered at all, a command that needs a box says so, and that the
+    // network may drop multicast, with status 3.
+    void skippedAndNothingAnswered()
+    {
+        {
+            SimFixture sim(devices({ SimFixture::device("Good", 0, 20),
+                SimFixture::device("Broken", 1, 20, { { "description", QJsonObject { { "malformed", true } } } }) }));
+            QVERIFY(sim.ok());
+            const Run list = orvexctl({ "list" });
+            QCOMPARE(list.status, 0);
+            QCOMPARE(list.out, QStringLiteral("Good\t10.77.0.20\t49152\n"));
+            QVERIFY2(list.err.startsWith("orvexctl: skipped 10.77.0.21: The device description is not valid XML"),
+                qPrintable(list.err));
+        }
+        SimFixture none(devices({}));
+        QVERIFY(none.ok());
+        const QString nothing = QStringLiteral("orvexctl: no box answered the search (the network may drop "
+                                               "multicast: give the box's address instead)\n");
+        const Run status = orvexctl({ "status" });
+        QCOMPARE(status.status, 3);
+        QCOMPARE(status.err, nothing);
+        const Run list = orvexctl({ "list" });
+        QCOMPARE(list.status, 0);
+        QCOMPARE(list.err, nothing);
     }
 
     // Every run starts with empty cookie stores and leaves the window's

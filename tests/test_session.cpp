@@ -1,18 +1,18 @@
-// The device session without a window, against the simulator in the private
-// network: the search fills the table, the refresh reports what it read in
-// the order of its requests, each action is a job that ends at its own
-// cancel within a moment in every phase, a cancel never reaches work nobody
-// asked for, queued volumes are merged, and destroying the session ends all
+// The device session. Without sockets: the queue's rules (order, merge, hold,
+// cancel of the newest, a drop at the turn, nothing reaching work nobody asked
+// for), by hand and over thousands of random steps per seed. On the wire,
+// against the simulator in the private network: the search fills the model,
+// each action ends at its own cancel within a moment in every phase, a cancel
+// never reaches an announced box's read, and destroying the session ends all
 // of it at once.
+#include "queue_model.h"
+#include "scripted_io.h"
 #include "session/device_session.h"
-#include "session/selected_box.h"
 #include "sim_fixture.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <cmath>
 
 namespace {
 
@@ -29,28 +29,54 @@ QJsonObject never(const char *path)
     return { { "faults", QJsonObject { { path, QJsonObject { { "noReply", true } } } } } };
 }
 
-DeviceRow rowOf(int index, const QString &name = QStringLiteral("Box"))
+Box boxAt(int index, const QString &name = QStringLiteral("Box"))
 {
-    const QString address = QStringLiteral("10.77.0.%1").arg(20 + index);
-    return { name, address, QString::number(49152 + index),
-        QStringLiteral("http://%1:%2/description.xml").arg(address).arg(49152 + index) };
+    Box b;
+    b.name = name;
+    b.address = QStringLiteral("10.77.0.%1").arg(20 + index);
+    b.port = QString::number(49152 + index);
+    return b;
 }
 
+// How an action ended, and when.
 struct Ending
 {
     bool ended = false;
     JobResult result;
     qint64 at = -1;
     QElapsedTimer *clock = nullptr;
-    DeviceSession::Ended callback()
+    void watch(JobHandle *handle)
     {
-        return [this](const JobResult &r) {
+        QObject::connect(handle, &JobHandle::finished, handle, [this](const JobResult &r) {
             ended = true;
             result = r;
             if (clock)
                 at = clock->elapsed();
-        };
+        });
     }
+};
+
+// A session without sockets whose actions the test steps.
+struct Stepped
+{
+    Stepped()
+    {
+        auto owned = std::make_unique<ScriptedIo>();
+        io = owned.get();
+        io->boxes << fakeBox(QStringLiteral("Box"), 0);
+        auto runnerOwned = std::make_unique<SteppedRunner>();
+        runner = runnerOwned.get();
+        session = std::make_unique<DeviceSession>(std::move(owned), std::move(runnerOwned));
+    }
+    JobHandle *command(const QString &merge = {}, const QString &target = endpoints::stopAir())
+    {
+        return session->start(
+            io->boxes.first().box, [target](const JobContext &job) { job.channel().command(job.box.address, target); },
+            merge);
+    }
+    ScriptedIo *io;
+    SteppedRunner *runner;
+    std::unique_ptr<DeviceSession> session;
 };
 
 } // namespace
@@ -60,64 +86,187 @@ class TestSession : public QObject
     Q_OBJECT
 
 private slots:
-    void searchThenRefresh()
+    // Actions run one at a time in the order asked; a waiting volume gives
+    // its place to a newer one; Escape ends the newest action asked.
+    void queueByHand()
+    {
+        Stepped s;
+        QSignalSpy busy(s.session.get(), &DeviceSession::busyChanged);
+        Ending first, second, merged, merging;
+        first.watch(s.command({}, endpoints::startAir()));
+        second.watch(s.command({}, endpoints::stopAir()));
+        merged.watch(s.command(QStringLiteral("volume"), endpoints::systemVolume("10")));
+        merging.watch(s.command(QStringLiteral("volume"), endpoints::systemVolume("50")));
+        QVERIFY(merged.ended && merged.result.dropped); // replaced in its place, at once
+        settle();
+        QCOMPARE(busy.size(), 1);
+        QVERIFY(s.runner->hasWork());
+        for (int i = 0; i < 3; ++i) {
+            s.runner->step();
+            settle();
+        }
+        QVERIFY(first.ended && second.ended && merging.ended);
+        QCOMPARE(s.io->requests,
+            (QStringList { "POST http://10.0.0.20/orvex/el/php_command_startstop.php?startair",
+                "POST http://10.0.0.20/orvex/el/php_command_startstop.php?stopair",
+                "POST http://10.0.0.20/orvex/el/php_command_startstop.php?volev&val=50" }));
+        QVERIFY(!s.session->busy());
+        QCOMPARE(busy.size(), 2);
+
+        // Escape: the newest waiting action at once, then the one under way.
+        Ending running, waiting;
+        running.watch(s.command());
+        settle();
+        waiting.watch(s.command());
+        settle();
+        s.session->cancel();
+        QVERIFY(waiting.ended && waiting.result.cancelled);
+        QCOMPARE(waiting.result.failure, QStringLiteral("Cancelled"));
+        QVERIFY(!running.ended);
+        s.session->cancel();
+        s.runner->step();
+        settle();
+        QVERIFY(running.ended && running.result.cancelled);
+        QCOMPARE(s.io->requests.size(), 3); // the cancelled one sent nothing
+    }
+
+    // While held (an error box is open) nothing starts; an action whose turn
+    // finds nothing left to do is dropped without a word.
+    void holdAndPrepare()
+    {
+        Stepped s;
+        s.session->hold(true);
+        Ending command, dropped;
+        command.watch(s.command());
+        bool wanted = false;
+        dropped.watch(s.session->start(s.io->boxes.first().box,
+            DeviceSession::Prepare([&wanted]() -> std::optional<DeviceSession::Work> {
+                if (!wanted)
+                    return std::nullopt;
+                return [](const JobContext &) {};
+            }),
+            QStringLiteral("media play")));
+        settle();
+        QVERIFY(!s.runner->hasWork());
+        QVERIFY(s.session->busy());
+        s.session->hold(false);
+        settle();
+        s.runner->step();
+        settle();
+        QVERIFY(command.ended && command.result.failure.isEmpty());
+        QVERIFY(dropped.ended && dropped.result.dropped);
+        QVERIFY(!s.session->busy());
+    }
+
+    // The queue against its rules over random interleavings of asks, merges,
+    // cancels, kills, holds, action ends and announcements. A failing seed
+    // is printed with the command that replays it.
+    void queueRulesHoldForRandomSteps()
+    {
+        QList<quint32> seeds;
+        const QByteArray only = qgetenv("ORVEX_QUEUE_SEED");
+        if (!only.isEmpty())
+            seeds << only.toUInt();
+        else
+            for (quint32 seed = 1; seed <= 20; ++seed)
+                seeds << seed;
+        const int steps = qEnvironmentVariableIntValue("ORVEX_QUEUE_STEPS") > 0
+            ? qEnvironmentVariableIntValue("ORVEX_QUEUE_STEPS")
+            : 2000;
+        for (const quint32 seed : seeds) {
+            const QString broken = runQueueSeed(seed, steps);
+            QVERIFY2(broken.isEmpty(),
+                qPrintable(QStringLiteral("seed %1, %2\nreplay: ORVEX_QUEUE_SEED=%1 %3 queueRulesHoldForRandomSteps")
+                               .arg(seed)
+                               .arg(broken, QCoreApplication::applicationFilePath())));
+        }
+    }
+
+    // An announced box is read beside the queue: it never makes the session
+    // busy, and a cancel never reaches it.
+    void announcementsAreNobodysAction()
+    {
+        Stepped s;
+        s.io->boxes << fakeBox(QStringLiteral("Later"), 1);
+        s.session->listenForAnnouncements();
+        Ending command;
+        command.watch(s.command());
+        settle();
+        Announcement a;
+        a.kind = AnnouncementKind::RendererAlive;
+        a.source = s.io->boxes.at(1).box.address;
+        a.location = s.io->boxes.at(1).box.location;
+        QSignalSpy found(s.session.get(), &DeviceSession::boxFound);
+        s.io->heard(a);
+        s.session->cancel();
+        settle();
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(s.session->boxes().size(), 1);
+        QCOMPARE(s.session->boxes().at(0).name, QStringLiteral("Later"));
+        QCOMPARE(s.session->boxes().at(0).heard, Box::Heard::Announced);
+        QVERIFY(found.first().at(1).toBool()); // late
+        QVERIFY(s.session->busy()); // the command, cancelled, still ends at its step
+        s.runner->step();
+        settle();
+        QVERIFY(command.ended && command.result.cancelled);
+        // Its byebye, from another address, changes nothing; from its own, it is gone.
+        a.kind = AnnouncementKind::RendererByebye;
+        a.source = QStringLiteral("10.0.0.99");
+        s.io->heard(a);
+        settle();
+        QVERIFY(s.session->boxes().at(0).present);
+        a.source = s.io->boxes.at(1).box.address;
+        s.io->heard(a);
+        settle();
+        QVERIFY(!s.session->boxes().at(0).present);
+    }
+
+    // On the wire: one search, three sends of the same datagram, one row in
+    // the model; then an action reads the box's state in the refresh's order.
+    void searchThenRead()
     {
         SimFixture sim(QJsonArray { box() });
         QVERIFY(sim.ok());
         DeviceSession session;
-        QSignalSpy found(&session, &DeviceSession::deviceFound);
         QSignalSpy busy(&session, &DeviceSession::busyChanged);
+        QSignalSpy searched(&session, &DeviceSession::searched);
         Ending search;
-        session.search(search.callback());
+        search.watch(session.search());
         QVERIFY(session.busy());
         QTRY_VERIFY_WITH_TIMEOUT(search.ended, 8000);
         QCOMPARE(search.result.failure, QString());
-        QCOMPARE(session.devices().size(), 1);
-        QCOMPARE(session.devices().first().name, QStringLiteral("Box"));
-        QCOMPARE(found.size(), 1);
+        QCOMPARE(searched.size(), 1);
+        QCOMPARE(session.boxes().size(), 1);
+        QCOMPARE(session.boxes().at(0).name, QStringLiteral("Box"));
+        QCOMPARE(session.boxes().at(0).identity,
+            QStringLiteral("uuid:0a7e5000-0000-4000-8000-") + session.boxes().at(0).identity.right(12));
         QVERIFY(!session.busy());
         QCOMPARE(busy.size(), 2);
-        // Three sends of the same datagram, one row.
         QCOMPARE(sim.log("ssdp").size(), 3);
 
-        // What the refresh found, in the order it found it; a volume that
-        // differs from its slider goes out twice.
-        QStringList seen;
-        connect(&session, &DeviceSession::stationsRead, this,
-            [&](const DeviceRow &row, const std::shared_ptr<StationList> &s) {
-                seen << QStringLiteral("stations %1 of %2").arg(s->size()).arg(row.name);
-            });
-        connect(&session, &DeviceSession::volumeSent, this, [&](DeviceSession::Volume which, double value) {
-            seen << QStringLiteral("%1 %2").arg(which == DeviceSession::Volume::System ? "system" : "dlna").arg(value);
-        });
-        connect(&session, &DeviceSession::orvexRowRead, this,
-            [&](int row) { seen << QStringLiteral("orvex %1").arg(row); });
-        connect(
-            &session, &DeviceSession::dlnaRowRead, this, [&](int row) { seen << QStringLiteral("dlna %1").arg(row); });
         const qsizetype before = sim.httpCount();
-        Ending refresh;
-        session.refresh(session.devices().first(), 60, 20, refresh.callback());
-        QTRY_VERIFY_WITH_TIMEOUT(refresh.ended, 8000);
-        QCOMPARE(refresh.result.failure, QString());
-        QCOMPARE(refresh.result.box.name, QStringLiteral("Box"));
-        QCOMPARE(
-            seen, (QStringList { "stations 20 of Box", "system 35", "dlna 60", "system 35", "orvex 2", "dlna 3" }));
+        Ending read;
+        int orvexRow = -1;
+        read.watch(session.start(session.boxes().at(0), [&orvexRow](const JobContext &job) {
+            const BoxState state = commands::readState(job.channel(), job.box.address);
+            job.post([&orvexRow, row = state.orvexRow] { orvexRow = row; });
+        }));
+        QTRY_VERIFY_WITH_TIMEOUT(read.ended, 8000);
+        QCOMPARE(read.result.failure, QString());
+        QCOMPARE(orvexRow, 2);
         QCOMPARE(sim.requestLines(before),
             (QList<QByteArray> { "GET /orvex/desc.txt HTTP/1.1", "GET /orvex/url.txt HTTP/1.1",
-                "GET /orvex/dvol HTTP/1.1", "GET /orvex/vol HTTP/1.1",
-                "POST /orvex/el/php_command_startstop.php?volev&val=35 HTTP/1.0",
-                "POST /orvex/dlnavolume.php?vol&ip=10.77.0.20&port=49152&volv=60 HTTP/1.0",
-                "POST /orvex/el/php_command_startstop.php?volev&val=35 HTTP/1.0", "GET /orvex/orvex_index HTTP/1.1",
+                "GET /orvex/dvol HTTP/1.1", "GET /orvex/vol HTTP/1.1", "GET /orvex/orvex_index HTTP/1.1",
                 "GET /orvex/dlna_index HTTP/1.1" }));
     }
 
     // Each phase of the work ends within a moment of its cancel, and of the
     // session's end: the search in its silence (its timer included), a
-    // description that never comes, a refresh of a box that never answers.
+    // description that never comes, a read of a box that never answers.
     void everyWaitEndsAtOnce_data()
     {
         QTest::addColumn<QJsonArray>("boxes");
-        QTest::addColumn<bool>("search"); // else a refresh
+        QTest::addColumn<bool>("search"); // else a read of the box's state
         QTest::addColumn<bool>("destroy"); // else cancel
         const QJsonArray silent { box({ { "ssdp", QJsonObject { { "silent", true } } } }) };
         const QJsonArray noDescription { box({ { "description", QJsonObject { { "noReply", true } } } }) };
@@ -126,7 +275,7 @@ private slots:
             const char *how = destroy ? "destroyed" : "cancelled";
             QTest::addRow("search in its silence, %s", how) << silent << true << destroy;
             QTest::addRow("description read, %s", how) << noDescription << true << destroy;
-            QTest::addRow("refresh of a box that never answers, %s", how) << dead << false << destroy;
+            QTest::addRow("read of a box that never answers, %s", how) << dead << false << destroy;
         }
     }
     void everyWaitEndsAtOnce()
@@ -139,9 +288,10 @@ private slots:
         auto session = std::make_unique<DeviceSession>();
         Ending action;
         if (search)
-            session->search(action.callback());
+            action.watch(session->search());
         else
-            session->refresh(rowOf(0), 0, 0, action.callback());
+            action.watch(session->start(
+                boxAt(0), [](const JobContext &job) { commands::readState(job.channel(), job.box.address); }));
         QTest::qWait(300); // well inside the wait
         QVERIFY(!action.ended);
         QElapsedTimer clock;
@@ -159,8 +309,8 @@ private slots:
         QCOMPARE(action.result.failure, QStringLiteral("Cancelled"));
     }
 
-    // Escape ends the action the user asked for, never the read of an
-    // announced box that nobody asked for, even while it runs.
+    // On the wire: Escape ends the action the user asked for, never the read
+    // of an announced box that nobody asked for, even while it runs.
     void cancelReachesOnlyTheAskedAction()
     {
         QJsonObject later = box({ { "description", QJsonObject { { "delayMs", 2000 } } } }, 1, "Later");
@@ -169,90 +319,31 @@ private slots:
         QVERIFY(sim.ok());
         DeviceSession session;
         session.listenForAnnouncements();
-        QSignalSpy announced(&session, &DeviceSession::deviceAnnounced);
+        QSignalSpy found(&session, &DeviceSession::boxFound);
         QTest::qWait(600); // the announced box's description read is under way
-        Ending refresh, stop;
-        session.refresh(rowOf(0), 0, 0, refresh.callback());
-        session.stopOrvex(boxOf(rowOf(0)), stop.callback()); // waits its turn
+        Ending read, stop;
+        read.watch(session.start(
+            boxAt(0), [](const JobContext &job) { commands::readState(job.channel(), job.box.address); }));
+        stop.watch(session.start(
+            boxAt(0), [](const JobContext &job) { commands::stopOrvex(job.channel(), job.box); })); // waits
         QTest::qWait(300);
-        QVERIFY(!refresh.ended);
+        QVERIFY(!read.ended);
         QElapsedTimer clock;
         clock.start();
-        refresh.clock = &clock;
+        read.clock = &clock;
         session.cancel(); // the newest: the stop that waits
         QVERIFY(stop.ended);
         QVERIFY(stop.result.cancelled);
-        QVERIFY(!refresh.ended);
-        session.cancel(); // then the refresh under way
-        QTRY_VERIFY_WITH_TIMEOUT(refresh.ended, 1000);
-        QVERIFY(refresh.result.cancelled);
-        QCOMPARE(refresh.result.failure, QStringLiteral("Cancelled"));
-        QVERIFY2(refresh.at < 100, qPrintable(QString::number(refresh.at)));
+        QVERIFY(!read.ended);
+        session.cancel(); // then the read under way
+        QTRY_VERIFY_WITH_TIMEOUT(read.ended, 1000);
+        QVERIFY(read.result.cancelled);
+        QVERIFY2(read.at < 100, qPrintable(QString::number(read.at)));
         // The announced box is read all the same and listed.
-        QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 1, 4000);
-        QCOMPARE(session.devices().size(), 1);
-        QCOMPARE(session.devices().first().name, QStringLiteral("Later"));
+        QTRY_COMPARE_WITH_TIMEOUT(found.size(), 1, 4000);
+        QCOMPARE(session.boxes().size(), 1);
+        QCOMPARE(session.boxes().at(0).name, QStringLiteral("Later"));
         QVERIFY(!session.busy());
-    }
-
-    // Volume changes that wait behind a slow action are merged: the latest
-    // value goes out, once.
-    void queuedVolumesMerge()
-    {
-        SimFixture sim(QJsonArray { box({ { "faults",
-            QJsonObject {
-                { "/orvex/el/php_command_startstop.php?stopair", QJsonObject { { "delayMs", 800 } } } } } }) });
-        QVERIFY(sim.ok());
-        DeviceSession session;
-        const Box target = boxOf(rowOf(0));
-        const qsizetype before = sim.httpCount();
-        Ending stop;
-        session.stopOrvex(target, stop.callback());
-        QList<std::shared_ptr<Ending>> volumes;
-        for (int value = 1; value <= 10; ++value) {
-            volumes << std::make_shared<Ending>();
-            session.setVolume(DeviceSession::Volume::System, target, value * 5, volumes.last()->callback());
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(!session.busy(), 5000);
-        QCOMPARE(sim.requestLines(before),
-            (QList<QByteArray> { "POST /orvex/el/php_command_startstop.php?stopair HTTP/1.0",
-                "POST /orvex/el/php_command_startstop.php?volev&val=50 HTTP/1.0" }));
-        QVERIFY(volumes.last()->ended);
-        QCOMPARE(volumes.last()->result.failure, QString());
-        // The ones replaced never ran and report nothing.
-        QVERIFY(std::none_of(volumes.cbegin(), volumes.cend() - 1, [](const auto &e) { return e->ended; }));
-    }
-
-    // While the session is held (an error box is open) nothing starts; a
-    // request settled at its turn may drop itself.
-    void holdAndPrepare()
-    {
-        SimFixture sim(QJsonArray { box() });
-        QVERIFY(sim.ok());
-        DeviceSession session;
-        const Box target = boxOf(rowOf(0));
-        const qsizetype before = sim.httpCount();
-        session.hold(true);
-        Ending stop;
-        session.stopOrvex(target, stop.callback());
-        bool wanted = false;
-        Ending dropped;
-        session.ask({ target,
-            [&]() -> std::optional<DeviceSession::Work> {
-                if (!wanted)
-                    return std::nullopt;
-                return session.startOrvexWork(target);
-            },
-            dropped.callback(), "media play" });
-        QVERIFY(session.busy());
-        QTest::qWait(300);
-        QCOMPARE(sim.httpCount(), before);
-        session.hold(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!session.busy(), 5000);
-        QVERIFY(stop.ended);
-        QVERIFY(!dropped.ended);
-        QCOMPARE(sim.requestLines(before),
-            QList<QByteArray> { "POST /orvex/el/php_command_startstop.php?stopair HTTP/1.0" });
     }
 };
 

@@ -25,7 +25,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -227,9 +227,10 @@ private slots:
         QCOMPARE(view()->title(), QStringLiteral("Orvex Living Room"));
 
         // Another device: the view keeps the old page until the next click.
-        auto *dlist = m_window->findChild<QListWidget *>("dlist");
+        auto *dlist = m_window->findChild<QListView *>("dlist");
         tabs()->setCurrentIndex(2);
-        QTest::mouseClick(dlist->viewport(), Qt::LeftButton, {}, dlist->visualItemRect(dlist->item(1)).center());
+        QTest::mouseClick(
+            dlist->viewport(), Qt::LeftButton, {}, dlist->visualRect(dlist->model()->index(1, 0)).center());
         QTRY_VERIFY_WITH_TIMEOUT(tabs()->isEnabled() && !m_window->searchTimer().isEnabled(), 10000);
         QCOMPARE(view()->title(), QStringLiteral("Orvex Living Room"));
         QVERIFY(clickWebHeader());
@@ -385,9 +386,10 @@ private slots:
     {
         QVERIFY(openHostilePage("/orvex/leave.html"));
         QTRY_COMPARE(view()->title(), QStringLiteral("leave ready"));
-        auto *dlist = m_window->findChild<QListWidget *>("dlist");
+        auto *dlist = m_window->findChild<QListView *>("dlist");
         tabs()->setCurrentIndex(2);
-        QTest::mouseClick(dlist->viewport(), Qt::LeftButton, {}, dlist->visualItemRect(dlist->item(1)).center());
+        QTest::mouseClick(
+            dlist->viewport(), Qt::LeftButton, {}, dlist->visualRect(dlist->model()->index(1, 0)).center());
         QTRY_VERIFY_WITH_TIMEOUT(tabs()->isEnabled() && !m_window->searchTimer().isEnabled(), 10000);
         QVERIFY(clickWebHeader());
         QCOMPARE(view()->url().host(), QStringLiteral("10.77.0.21"));

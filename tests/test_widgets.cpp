@@ -1,7 +1,7 @@
 // The timer rules and the slider and combo box event rules, driven with QTest.
-#include "app/rule_timer.h"
 #include "app/station_combo.h"
 #include "app/volume_slider.h"
+#include "base/rule_timer.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -21,7 +21,7 @@ class TestWindow : public QObject
 {
     Q_OBJECT
 
-    static Tmain::Options noBrowser() { return { false }; }
+    static Tmain::Options noBrowser() { return Tmain::Options(false); }
 
 private slots:
     void initTestCase()
@@ -169,9 +169,10 @@ private slots:
         QCOMPARE(window.findChild<StationCombo *>("dladr")->count(), 0);
         QVERIFY(!window.findChild<QCheckBox *>("cbdlna")->isChecked());
         QVERIFY(window.findChild<QWidget *>("Panel6")->isHidden());
-        auto *dlist = window.findChild<QListWidget *>("dlist");
-        QCOMPARE(dlist->count(), 1);
-        QCOMPARE(dlist->item(0)->text(), QStringLiteral("No devices found"));
+        // No row: the list says so itself, to the eye and to screen readers.
+        auto *dlist = window.findChild<QListView *>("dlist");
+        QCOMPARE(dlist->model()->rowCount(), 0);
+        QCOMPARE(dlist->accessibleDescription(), QStringLiteral("No devices found"));
         QCOMPARE(window.bannerColor(), QRgb(0xFF0000FF));
     }
 

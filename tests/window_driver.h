@@ -11,7 +11,7 @@
 #include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -84,9 +84,9 @@ protected:
     QStringList rows(const char *name)
     {
         QStringList texts;
-        if (auto *list = get<QListWidget>(name)) {
-            for (int i = 0; i < list->count(); ++i)
-                texts << list->item(i)->text();
+        if (auto *list = get<QListView>(name)) {
+            for (int i = 0; i < list->model()->rowCount(); ++i)
+                texts << list->model()->index(i, 0).data().toString();
         } else if (auto *box = get<StationCombo>(name)) {
             for (int i = 0; i < box->count(); ++i)
                 texts << box->itemText(i);
@@ -117,9 +117,24 @@ protected:
         get<QPushButton>(button)->click();
         settle();
     }
+    QListView *deviceList() { return get<QListView>("dlist"); }
+    // Why the last search skipped its responders, as the Details list shows them.
+    QString skips()
+    {
+        QStringList messages;
+        for (const Skip &skip : m_window->controller().lastSearch().skips)
+            messages << skip.message;
+        return messages.join(QStringLiteral(" | "));
+    }
+    // The row of the device list that is chosen; -1 for none.
+    int currentRow()
+    {
+        const QModelIndex current = deviceList()->currentIndex();
+        return current.isValid() && deviceList()->selectionModel()->isSelected(current) ? current.row() : -1;
+    }
+    QPoint rowPoint(int row) { return deviceList()->visualRect(deviceList()->model()->index(row, 0)).center(); }
     void clickRow(int row, Qt::MouseButton button = Qt::LeftButton)
     {
-        auto *dlist = get<QListWidget>("dlist");
-        QTest::mouseClick(dlist->viewport(), button, {}, dlist->visualItemRect(dlist->item(row)).center());
+        QTest::mouseClick(deviceList()->viewport(), button, {}, rowPoint(row));
     }
 };

@@ -111,7 +111,8 @@ int main(int argc, char *argv[])
                 datagram.destinationAddress().toString() + u':' + QString::number(datagram.destinationPort()),
                 datagram.data());
             for (const auto &device : all)
-                device->searchReceived(datagram.data(), datagram.senderAddress(), quint16(datagram.senderPort()));
+                device->searchReceived(datagram.data(), datagram.senderAddress(), quint16(datagram.senderPort()),
+                    datagram.destinationAddress());
         }
     });
 

@@ -1,8 +1,8 @@
 // HTTP replies from a device, read as the client reads them off the socket.
 #include "base/failure.h"
-#include "control/reply_reader.h"
 #include "control/reply_text.h"
 #include "control/state_files.h"
+#include "net/reply_reader.h"
 
 #include <cstddef>
 #include <cstdint>

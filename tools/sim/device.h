@@ -24,8 +24,8 @@ public:
     const QString &address() const { return m_address; }
     int idleCloseMs() const { return m_idleCloseMs; }
 
-    // SSDP side: an M-SEARCH arrived at the multicast group.
-    void searchReceived(const QByteArray &datagram, const QHostAddress &peer, quint16 peerPort);
+    // SSDP side: an M-SEARCH arrived, at the multicast group or at `to`.
+    void searchReceived(const QByteArray &datagram, const QHostAddress &peer, quint16 peerPort, const QHostAddress &to);
 
     // HTTP side: answers one request; false when the connection is done with.
     bool answer(QTcpSocket *socket, const HttpRequest &request, bool renderer);
@@ -36,6 +36,9 @@ private:
     QByteArray notify(const QByteArray &subtype) const;
     void scheduleAnnouncements();
     bool listenForProbes(QString *error);
+    bool listen(QString *error);
+    // The box switched on (listening, answering) or off (refusing, silent).
+    void setOn(bool on);
     QString udn() const;
     QByteArray description() const;
     int handleWebApp(const HttpRequest &request, struct HttpAnswer &answer);
@@ -52,6 +55,7 @@ private:
     QTcpServer m_http;
     QTcpServer m_description;
     QUdpSocket m_ssdpReply;
+    bool m_on = true;
 };
 
 struct HttpRequest

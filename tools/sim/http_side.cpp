@@ -15,6 +15,8 @@
 
 #include <sys/socket.h>
 
+#include <cstdio>
+
 namespace {
 
 // One accepted connection: reads requests, answers each, keeps HTTP/1.1
@@ -172,7 +174,41 @@ Device::Device(const QJsonObject &config, const QString &statePath)
     m_state.load(m_statePath, m_name);
 }
 
+// onAfterMs: the box comes on that long after the start (before it, nothing
+// answers); offAfterMs: it goes off then, without a goodbye (connections are
+// refused, searches go unanswered), as a box unplugged or given a new address.
 bool Device::start(QString *error)
+{
+    if (!m_ssdpReply.bind(QHostAddress(m_address), 0)) {
+        *error = QStringLiteral("%1: cannot bind the SSDP reply socket: %2").arg(m_name, m_ssdpReply.errorString());
+        return false;
+    }
+    const int onAfter = m_config.value(QStringLiteral("onAfterMs")).toInt(0);
+    const int offAfter = m_config.value(QStringLiteral("offAfterMs")).toInt(0);
+    if (offAfter > 0)
+        QTimer::singleShot(offAfter, this, [this] { setOn(false); });
+    scheduleAnnouncements();
+    if (onAfter > 0) {
+        m_on = false;
+        QTimer::singleShot(onAfter, this, [this] { setOn(true); });
+        return listenForProbes(error);
+    }
+    return listen(error) && listenForProbes(error);
+}
+
+void Device::setOn(bool on)
+{
+    m_on = on;
+    QString error;
+    if (on && !listen(&error))
+        fprintf(stderr, "orvex-sim: %s\n", qPrintable(error));
+    if (!on) {
+        m_http.close();
+        m_description.close();
+    }
+}
+
+bool Device::listen(QString *error)
 {
     const QHostAddress address(m_address);
     for (auto [server, port, renderer] :
@@ -184,17 +220,13 @@ bool Device::start(QString *error)
                          .arg(server->errorString());
             return false;
         }
+        disconnect(server, &QTcpServer::newConnection, this, nullptr);
         connect(server, &QTcpServer::newConnection, this, [this, server, renderer] {
             while (auto *socket = server->nextPendingConnection())
                 new Connection(this, socket, renderer);
         });
     }
-    if (!m_ssdpReply.bind(address, 0)) {
-        *error = QStringLiteral("%1: cannot bind the SSDP reply socket: %2").arg(m_name, m_ssdpReply.errorString());
-        return false;
-    }
-    scheduleAnnouncements();
-    return listenForProbes(error);
+    return true;
 }
 
 // Ports where nothing of the program's should ever arrive (a page's WebRTC
@@ -247,7 +279,11 @@ bool Device::answer(QTcpSocket *socket, const HttpRequest &request, bool rendere
     }
     HttpAnswer answer;
     if (renderer) {
-        if (request.path == "/description.xml") {
+        // brokenFirstLocation: of the box's LOCATIONs the first answers 404.
+        const bool broken
+            = m_config.value(QStringLiteral("ssdp")).toObject().value(QStringLiteral("brokenFirstLocation")).toBool()
+            && request.query.isEmpty();
+        if (request.path == "/description.xml" && !broken) {
             answer.body = description();
             answer.contentType = "text/xml; charset=\"utf-8\"";
         } else {
@@ -263,6 +299,10 @@ bool Device::answer(QTcpSocket *socket, const HttpRequest &request, bool rendere
 
 int Device::handleWebApp(const HttpRequest &request, HttpAnswer &answer)
 {
+    // orvexApp false: another renderer with a web server of its own, no Orvex
+    // web application.
+    if (!m_config.value(QStringLiteral("orvexApp")).toBool(true))
+        return 404;
     const QByteArray &path = request.path;
     const QByteArray &q = request.query;
     auto first = [&q](const QByteArray &word) { return q == word || q.startsWith(word + '&'); };

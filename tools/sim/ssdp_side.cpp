@@ -20,10 +20,20 @@ bool lost(const QJsonObject &ssdp)
 
 } // namespace
 
-void Device::searchReceived(const QByteArray &datagram, const QHostAddress &peer, quint16 peerPort)
+// A search to the group, or one asked of this box (UPnP 1.1). Switches:
+// multicast false (the network drops multicast: only searches asked of the
+// box are answered), unicast false (a stack that answers the group only).
+void Device::searchReceived(
+    const QByteArray &datagram, const QHostAddress &peer, quint16 peerPort, const QHostAddress &to)
 {
     const QJsonObject ssdp = m_config.value(QStringLiteral("ssdp")).toObject();
-    if (ssdp.value(QStringLiteral("silent")).toBool() || lost(ssdp))
+    if (!m_on || ssdp.value(QStringLiteral("silent")).toBool() || lost(ssdp))
+        return;
+    const bool toGroup = to == QHostAddress(QStringLiteral("239.255.255.250"));
+    if (!toGroup && to != QHostAddress(m_address))
+        return;
+    if (toGroup ? !ssdp.value(QStringLiteral("multicast")).toBool(true)
+                : !ssdp.value(QStringLiteral("unicast")).toBool(true))
         return;
     if (!datagram.startsWith("M-SEARCH"))
         return;
@@ -66,7 +76,11 @@ void Device::searchReceived(const QByteArray &datagram, const QHostAddress &peer
 
 QByteArray Device::ssdpReply(const QJsonObject &ssdp, int extra) const
 {
-    const QByteArray locationName = ssdp.value(QStringLiteral("mixedCaseLocation")).toBool() ? "Location" : "LOCATION";
+    // The header's spelling: "LOCATION" as libupnp writes it, "Location" as
+    // GNOME's stack and Kodi do (mixedCaseLocation), or any (locationHeader).
+    QByteArray locationName = ssdp.value(QStringLiteral("mixedCaseLocation")).toBool() ? "Location" : "LOCATION";
+    if (ssdp.contains(QStringLiteral("locationHeader")))
+        locationName = ssdp.value(QStringLiteral("locationHeader")).toString().toLatin1();
     QByteArray location = ssdp.contains(QStringLiteral("location"))
         ? ssdp.value(QStringLiteral("location")).toString().toLatin1()
         : "http://" + m_address.toLatin1() + ':' + QByteArray::number(m_rendererPort) + "/description.xml";
@@ -119,6 +133,10 @@ void Device::scheduleAnnouncements()
 
 QString Device::udn() const
 {
+    // udn: a UDN of its own, so that two simulated devices can be one box
+    // that moved to another address.
+    if (m_config.contains(QStringLiteral("udn")))
+        return m_config.value(QStringLiteral("udn")).toString();
     const QByteArray hash = QByteArray::number(qHash(m_name + m_address), 16).rightJustified(12, '0').right(12);
     return QStringLiteral("uuid:0a7e5000-0000-4000-8000-") + QString::fromLatin1(hash);
 }

@@ -1,13 +1,11 @@
-#include "control/http_client.h"
+#include "net/http_client.h"
 #include "base/blocking_run.h"
 #include "base/device_text.h"
 #include "base/failure.h"
-#include "control/http_request.h"
+#include "net/http_request.h"
 #include "platform/socket_failure.h"
 
-#include <QHostAddress>
 #include <QNetworkCookie>
-#include <QNetworkInterface>
 #include <QUrl>
 
 #include <boost/asio/io_context.hpp>
@@ -18,10 +16,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace asio = boost::asio;
 using boost::system::error_code;
@@ -34,63 +29,14 @@ Failure timedOut()
     return socketFailure(asio::error::timed_out);
 }
 
-// A host name is looked up on a thread of its own: getaddrinfo cannot be
-// stopped, so a lookup that outlives the deadline or the action is left to
-// finish alone rather than holding the window. Addresses in dotted form need
-// no lookup.
-asio::ip::address_v4 lookUp(const std::string &host, Deadline deadline, std::stop_token stop)
+// The box's address; a URL of the actions never names a host by name.
+asio::ip::address_v4 addressOf(const QByteArray &host)
 {
     error_code ec;
-    const auto literal = asio::ip::make_address_v4(host, ec);
-    if (!ec)
-        return literal;
-
-    struct Lookup
-    {
-        std::mutex mutex;
-        std::condition_variable_any done;
-        bool finished = false;
-        error_code error;
-        std::optional<asio::ip::address_v4> address;
-    };
-    auto lookup = std::make_shared<Lookup>();
-    std::thread([lookup, host] {
-        asio::io_context io;
-        tcp::resolver resolver(io);
-        error_code error;
-        const auto results = resolver.resolve(tcp::v4(), host, std::string(), error);
-        const std::lock_guard lock(lookup->mutex);
-        lookup->error = error;
-        if (!error && !results.empty())
-            lookup->address = results.begin()->endpoint().address().to_v4();
-        lookup->finished = true;
-        lookup->done.notify_all();
-    }).detach();
-    std::unique_lock lock(lookup->mutex);
-    if (!lookup->done.wait_until(lock, stop, deadline, [&lookup] { return lookup->finished; })) {
-        if (stop.stop_requested())
-            throw Failure::cancelled();
-        throw timedOut();
-    }
-    if (!lookup->address)
-        throw Failure(Failure::tr("Host not found: %1 (%2)")
-                          .arg(quoted(QString::fromStdString(host)), QString::fromStdString(lookup->error.message())));
-    return *lookup->address;
-}
-
-// Whether an address that a device named may be another device: not this
-// computer (loopback, or an address of any of its adapters, which may run
-// services that the network cannot reach), not 0.0.0.0/8, not link-local,
-// not multicast or broadcast.
-bool isOtherHost(const asio::ip::address_v4 &address)
-{
-    const auto bits = address.to_uint();
-    if (address.is_loopback() || (bits >> 24) == 0 || (bits >> 16) == 0xA9FE || address.is_multicast()
-        || address == asio::ip::address_v4::broadcast())
-        return false;
-    const QHostAddress host(bits);
-    const auto own = QNetworkInterface::allAddresses();
-    return std::none_of(own.begin(), own.end(), [&host](const QHostAddress &a) { return a.isEqual(host); });
+    const auto address = asio::ip::make_address_v4(host.toStdString(), ec);
+    if (ec)
+        throw Failure(Failure::tr("%1 is not an IPv4 address").arg(quoted(QString::fromLatin1(host))));
+    return address;
 }
 
 QUrl cookieUrl(const RequestUrl &url)
@@ -115,8 +61,6 @@ struct HttpClient::Connection
     boost::beast::tcp_stream stream { io };
     QByteArray host;
     quint16 port = 0;
-    QString address; // the address connected to, in dotted form
-    bool otherHost = false;
 
     template <typename Start> OperationResult run(std::stop_token stop, Start &&start)
     {
@@ -166,19 +110,12 @@ void HttpClient::storeCookies(const RequestUrl &url, const QList<QByteArray> &se
         m_cookies.setCookiesFromUrl(cookies, cookieUrl(url));
 }
 
-void HttpClient::connectTo(const RequestUrl &url, Deadline deadline, std::stop_token stop, const Allowed &allowed)
+void HttpClient::connectTo(const RequestUrl &url, Deadline deadline, std::stop_token stop)
 {
     closeConnection();
     if (stop.stop_requested())
         throw Failure::cancelled();
-    const auto address = lookUp(url.host.toStdString(), deadline, stop);
-    const QString dotted = QString::fromStdString(address.to_string());
-    // A datagram is a claim: what it names is fetched only from its sender.
-    if (!allowed.sender.isEmpty() && dotted != allowed.sender)
-        throw Failure(Failure::tr("The LOCATION names %1, another host than the one that sent it")
-                          .arg(quoted(QString::fromLatin1(url.host))));
-    if (allowed.hosts == Hosts::OtherHostsOnly && !isOtherHost(address))
-        throw Failure(Failure::tr("%1 is not the address of a device on the network").arg(dotted));
+    const auto address = addressOf(url.host);
     Connection &c = *m_connection;
     c.stream.expires_at(within(deadline, m_bounds.connect));
     const error_code ec = c.run(stop, [&](auto handler) {
@@ -192,8 +129,6 @@ void HttpClient::connectTo(const RequestUrl &url, Deadline deadline, std::stop_t
     }
     c.host = url.host;
     c.port = url.port;
-    c.address = dotted;
-    c.otherHost = isOtherHost(address);
 }
 
 // Home devices close idle connections after a few seconds; a connection whose
@@ -272,7 +207,7 @@ QByteArray HttpClient::post(const QString &urlText, Deadline deadline, std::stop
 {
     const RequestUrl url = parseRequestUrl(urlText);
     closeConnection(); // every POST goes out on a new connection
-    connectTo(url, deadline, stop, {});
+    connectTo(url, deadline, stop);
     HttpReply reply;
     try {
         Progress progress;
@@ -284,29 +219,14 @@ QByteArray HttpClient::post(const QString &urlText, Deadline deadline, std::stop
     return finish(url, reply);
 }
 
-QByteArray HttpClient::get(const QString &url, Deadline deadline, std::stop_token stop, const ReplyLimits &limits)
-{
-    return fetch(url, deadline, stop, limits, {});
-}
-
-QByteArray HttpClient::getNamed(
-    const QString &url, Deadline deadline, std::size_t maxBytes, const QString &sender, std::stop_token stop)
-{
-    ReplyLimits limits;
-    limits.maxBody = maxBytes;
-    return fetch(url, deadline, stop, limits, { Hosts::OtherHostsOnly, sender });
-}
-
-QByteArray HttpClient::fetch(
-    const QString &urlText, Deadline deadline, std::stop_token stop, const ReplyLimits &limits, const Allowed &allowed)
+QByteArray HttpClient::get(const QString &urlText, Deadline deadline, std::stop_token stop, const ReplyLimits &limits)
 {
     const RequestUrl url = parseRequestUrl(urlText);
     const Connection &open = *m_connection;
-    bool reused = open.stream.socket().is_open() && open.host == url.host && open.port == url.port
-        && (allowed.hosts == Hosts::Any || open.otherHost)
-        && (allowed.sender.isEmpty() || open.address == allowed.sender) && connectionStillOpen();
+    bool reused
+        = open.stream.socket().is_open() && open.host == url.host && open.port == url.port && connectionStillOpen();
     if (!reused)
-        connectTo(url, deadline, stop, allowed);
+        connectTo(url, deadline, stop);
     const QByteArray request = buildGetRequest(url, cookieHeaderFor(url));
     HttpReply reply;
     for (;;) {
@@ -322,7 +242,7 @@ QByteArray HttpClient::fetch(
             if (!reused || progress.anyByte || progress.timedOut || failure.kind() == Failure::Kind::Cancelled)
                 throw;
             reused = false;
-            connectTo(url, deadline, stop, allowed);
+            connectTo(url, deadline, stop);
         }
     }
     // A reply read in full keeps its connection when it allows it, whatever

@@ -1,4 +1,4 @@
-#include "control/reply_reader.h"
+#include "net/reply_reader.h"
 #include "base/failure.h"
 #include "base/text_rules.h"
 

@@ -1,4 +1,4 @@
-#include "control/http_request.h"
+#include "net/http_request.h"
 #include "base/device_text.h"
 #include "base/failure.h"
 #include "base/text_rules.h"

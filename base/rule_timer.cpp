@@ -1,4 +1,4 @@
-#include "app/rule_timer.h"
+#include "base/rule_timer.h"
 
 RuleTimer::RuleTimer(QObject *parent)
     : QObject(parent)
