@@ -148,7 +148,9 @@ void Tmain::connectController()
         ShowNotice(text, ms);
     });
     connect(c, &BoxController::pageWanted, this, &Tmain::showPage);
-    connect(c, &BoxController::selectionShown, dlist, &DeviceList::selectIdentity);
+    // After the event that chose a row has been handled to its end: a click
+    // that the controller turns down must not win over the highlight it puts back.
+    connect(c, &BoxController::selectionShown, dlist, &DeviceList::selectIdentity, Qt::QueuedConnection);
     connect(c, &BoxController::stationsShown, this, [this](const QStringList &rows) {
         for (StationCombo *box : { webradio, dladr }) {
             if (rows.isEmpty())

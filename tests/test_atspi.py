@@ -131,7 +131,7 @@ def main():
         pages = [
             ("SET", ["Devices"]),
             ("ADV", ["Restart device", "Shutdown device", "Enable DLNA volume control", "Search for devices",
-                     "Εξοδος/exit"]),
+                     "Box address", "Εξοδος/exit"]),
             ("ORVEX", ["Start Orvex", "Stop Orvex", "System volume", "Web radio station"]),
             ("DLNA", ["Start DLNA", "Stop DLNA", "DLNA stream"]),
         ]

@@ -11,13 +11,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDBusConnection>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -338,6 +342,132 @@ private slots:
         QCOMPARE(status(), QStringLiteral("Device: Second IP: 10.77.0.21"));
         QVERIFY(tabs()->isEnabled());
         QCOMPARE(sim.httpCount(), before);
+        QCOMPARE(m_errors, QStringList());
+    }
+
+    // The chosen box gets a new address (a DHCP renewal after a router
+    // restart) and announces itself there: its row moves, within two seconds,
+    // the status line names the new address, and the buttons drive it there.
+    void boxMovesToANewAddress()
+    {
+        QJsonObject before = SimFixture::device("Kitchen", 0, 20);
+        before.insert("udn", "uuid:kitchen-box");
+        before.insert("offAfterMs", 7500);
+        QJsonObject after = SimFixture::device("Kitchen", 5, 20);
+        after.insert("udn", "uuid:kitchen-box");
+        after.insert("onAfterMs", 7500);
+        after.insert("ssdp", QJsonObject { { "delayMs", 20 }, { "announceAfterMs", 8000 } });
+        SimFixture sim(devices({ before, after }));
+        QVERIFY(sim.ok());
+        QElapsedTimer clock;
+        clock.start();
+        startWindow();
+        QVERIFY(waitReady());
+        QCOMPARE(status(), QStringLiteral("Device: Kitchen IP: 10.77.0.20"));
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Device: Kitchen IP: 10.77.0.25"), 12000);
+        QVERIFY2(clock.elapsed() < 8000 + 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(rows("dlist"), QStringList { "Kitchen" });
+        QCOMPARE(m_window->deviceIPs(), QStringList { "10.77.0.25" });
+        QCOMPARE(banner(), QStringLiteral("Kitchen is now at 10.77.0.25"));
+        QCOMPARE(currentRow(), 0);
+        const qsizetype sent = sim.httpCount();
+        click("Button4");
+        const auto http = sim.log("http");
+        QCOMPARE(http.size(), sent + 2);
+        QCOMPARE(http.last().device, QStringLiteral("Kitchen"));
+        QVERIFY(http.last().raw.contains("Host: 10.77.0.25\r\n"));
+        QCOMPARE(m_errors, QStringList());
+    }
+
+    // Another renderer answers before the boxes: all are listed, the first
+    // Orvex box is loaded at start without an error box, the renderer is
+    // marked; choosing it says that it is not an Orvex box, and the status
+    // line and the highlight stay on the box loaded.
+    void otherRendererFirst()
+    {
+        SimFixture sim(devices({ SimFixture::device("Television", 0, 20, { { "httpPort", 8080 } }),
+            SimFixture::device("Living Room", 1, 150), SimFixture::device("Kitchen", 2, 250) }));
+        QVERIFY(sim.ok());
+        startWindow();
+        QVERIFY(waitReady());
+        QCOMPARE(m_errors, QStringList());
+        QCOMPARE(rows("dlist"), (QStringList { "Television", "Living Room", "Kitchen" }));
+        QCOMPARE(status(), QStringLiteral("Device: Living Room IP: 10.77.0.21"));
+        QCOMPARE(currentRow(), 1);
+        QCOMPARE(currentPage(), QStringLiteral("sett"));
+        const QModelIndex tv = m_window->boxes().index(0);
+        QCOMPARE(tv.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("not an Orvex box"));
+        QVERIFY(tv.data(Qt::ToolTipRole).toString().contains(QStringLiteral("not an Orvex box")));
+        const qsizetype sent = sim.httpCount();
+        clickRow(0);
+        QCOMPARE(m_errors,
+            QStringList { "This is not an Orvex box: it has no Orvex web application.\nBox: Television (10.77.0.20)" });
+        QTRY_COMPARE(currentRow(), 1);
+        QCOMPARE(status(), QStringLiteral("Device: Living Room IP: 10.77.0.21"));
+        QVERIFY(tabs()->isEnabled());
+        QCOMPARE(sim.httpCount(), sent);
+    }
+
+    // A network that drops multicast: nothing answers the search, and the
+    // address typed on ADV lists and chooses the box; it is remembered (a
+    // file for the user alone beside the cookie file) and asked directly at
+    // the next start. A box that answers no search at all is found by its
+    // Orvex web application. Garbage and this computer send nothing.
+    void boxByItsAddress_data()
+    {
+        QTest::addColumn<QJsonObject>("ssdp");
+        QTest::addColumn<QString>("listedAs");
+        QTest::newRow("answers a search asked of it") << QJsonObject { { "multicast", false } } << "Attic";
+        QTest::newRow("answers no search") << QJsonObject { { "silent", true } } << "10.77.0.20";
+    }
+    void boxByItsAddress()
+    {
+        QFETCH(QJsonObject, ssdp);
+        QFETCH(QString, listedAs);
+        SimFixture sim(devices({ SimFixture::device("Attic", 0, 20, { { "ssdp", ssdp } }) }));
+        QVERIFY(sim.ok());
+        QTemporaryDir home;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(home.path()));
+        const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
+        startWindow();
+        QVERIFY(waitReady());
+        QCOMPARE(banner(), Tmain::NoDevicesNotice());
+        const qsizetype searches = sim.log("ssdp").size();
+        auto *field = get<QLineEdit>("boxaddr");
+        QCOMPARE(field->accessibleName(), QStringLiteral("Box address"));
+        for (const char *bad : { "garbage", "127.0.0.1", "10.77.0.1", "10.77.0.300" }) {
+            field->setText(bad);
+            QTest::keyClick(field, Qt::Key_Return);
+            settle();
+            QVERIFY2(!banner().isEmpty() && banner() != Tmain::NoDevicesNotice(), bad);
+        }
+        QCOMPARE(sim.log("ssdp").size(), searches);
+        QCOMPARE(sim.httpCount(), 0);
+
+        QElapsedTimer clock;
+        clock.start();
+        field->setText("10.77.0.20");
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), "Device: " + listedAs + " IP: 10.77.0.20", 8000);
+        QVERIFY(waitReady());
+        QCOMPARE(rows("dlist"), QStringList { listedAs });
+        QCOMPARE(m_window->boxes().at(0).heard, Box::Heard::Typed);
+        const auto unicast = sim.log("ssdp").mid(searches);
+        QVERIFY(!unicast.isEmpty());
+        QVERIFY(unicast.first().raw.contains("HOST: 10.77.0.20:1900\r\n"));
+        QFile remembered(home.filePath("orvex-boxes"));
+        QVERIFY(remembered.open(QIODevice::ReadOnly));
+        QCOMPARE(remembered.readAll(), QByteArray("10.77.0.20\n"));
+        QCOMPARE(
+            remembered.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+            QFile::Permissions());
+
+        // The next start asks it directly.
+        m_window.reset();
+        startWindow();
+        QVERIFY(waitReady());
+        QCOMPARE(status(), "Device: " + listedAs + " IP: 10.77.0.20");
         QCOMPARE(m_errors, QStringList());
     }
 

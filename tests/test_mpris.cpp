@@ -38,7 +38,8 @@ private slots:
     {
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
         collectErrors();
-        m_sim = std::make_unique<SimFixture>(devices({ SimFixture::device("Living Room", 0, 20, state(35, 60, 3)) }));
+        m_sim = std::make_unique<SimFixture>(devices(
+            { SimFixture::device("Living Room", 0, 20, state(35, 60, 3)), SimFixture::device("Kitchen", 1, 200) }));
         QVERIFY(m_sim->ok());
         startWindow();
         QVERIFY(waitReady());
