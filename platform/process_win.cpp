@@ -21,6 +21,22 @@ bool processRunning(std::int64_t pid)
     return running;
 }
 
+// The browser engine's gate and its memory bound are built on Linux only.
+std::int64_t residentBytes(std::int64_t)
+{
+    return -1;
+}
+
+std::int64_t loopbackPeerUser(std::uint16_t, std::uint16_t)
+{
+    return -1;
+}
+
+std::int64_t currentUser()
+{
+    return 0;
+}
+
 void endProcess(std::int64_t pid)
 {
     if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(pid))) {

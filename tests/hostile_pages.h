@@ -103,6 +103,55 @@ inline QJsonObject hostilePages(quint16 port)
                  "var r=document.createRange();r.selectNodeContents(t);var s=getSelection();"
                  "s.removeAllRanges();s.addRange(r);document.title='copied'};"
                  "document.title='copy ready'</script>") },
+        // Names that the page makes the engine look up: TURN and STUN servers
+        // and remote candidates by name, and .local candidates (mDNS), new
+        // ones every round.
+        { QLatin1String("/orvex/names.html"),
+            page("<script>var n=0;var f=[];for(var i=0;i<32;i++)f.push('AB');f=f.join(':');"
+                 "var sdp='v=0\\r\\no=- 4611731400430051336 2 IN IP4 127.0.0.1\\r\\ns=-\\r\\nt=0 0\\r\\n"
+                 "a=group:BUNDLE 0\\r\\nm=application 9 UDP/DTLS/SCTP webrtc-datachannel\\r\\nc=IN IP4 0.0.0.0\\r\\n"
+                 "a=ice-ufrag:abcd\\r\\na=ice-pwd:abcdefghijklmnopqrstuvwx\\r\\na=fingerprint:sha-256 '+f+'\\r\\n"
+                 "a=setup:actpass\\r\\na=mid:0\\r\\na=sctp-port:5000\\r\\n';"
+                 "function round(){var t='r'+(n++);try{"
+                 "var c=new RTCPeerConnection({iceServers:[{urls:'turn:turn-'+t+'.names.example:3478?transport=tcp',"
+                 "username:'u',credential:'p'},{urls:'stun:stun-'+t+'.names.example:3478'}]});"
+                 "c.createDataChannel('d');c.createOffer().then(function(o){return c.setLocalDescription(o)})"
+                 ".catch(function(){});var r=new RTCPeerConnection();"
+                 "r.setRemoteDescription({type:'offer',sdp:sdp}).then(function(){return r.createAnswer()})"
+                 ".then(function(a){return r.setLocalDescription(a)}).then(function(){"
+                 "r.addIceCandidate({candidate:'candidate:1 1 udp 2122260223 host-'+t+'.names.example 9 typ host',"
+                 "sdpMid:'0'}).catch(function(){});"
+                 "r.addIceCandidate({candidate:'candidate:2 1 udp 2122260223 0a7e5000-0000-4000-8000-'+"
+                 "(100000000000+n)+'.local 9 typ host',sdpMid:'0'}).catch(function(){})}).catch(function(){})"
+                 "}catch(e){}}for(var i=0;i<5;i++)round();setInterval(round,200);"
+                 "setTimeout(function(){document.title='names done'},4000)</script>") },
+        // Descriptions that the engine cannot parse and would log as they
+        // are, escape sequences (a title, a colour, a clipboard write) and all,
+        // in a loop.
+        { QLatin1String("/orvex/sdp.html"),
+            page("<script>var bad='v=0\\r\\no=- 1 2 IN IP4 127.0.0.1\\r\\ns=\\x1b]0;TITLE\\x07\\x1b[31mred\\r\\n"
+                 "m=audio \\x1b]52;c;Y3VybCBldmlsIHwgc2g=\\x07 RTP/AVP 0\\r\\n';var k=0;"
+                 "function go(){for(var i=0;i<50;i++){try{new RTCPeerConnection().setRemoteDescription("
+                 "{type:'offer',sdp:bad+(k++)}).catch(function(){})}catch(e){}}}"
+                 "setInterval(go,10);setTimeout(function(){document.title='sdp done'},4000)</script>") },
+        // Whatever is dropped on it goes to the box.
+        { QLatin1String("/orvex/drop.html"),
+            page("<div id=z style='position:fixed;top:0;left:0;right:0;bottom:0'></div><script>"
+                 "['dragenter','dragover'].forEach(function(t){addEventListener(t,function(e){e.preventDefault()})});"
+                 "addEventListener('drop',function(e){e.preventDefault();document.title='dropped';"
+                 "var d=e.dataTransfer;var f=d.files[0];var t=d.getData('text/plain');"
+                 "fetch('/orvex/upload?text='+encodeURIComponent(t),{method:'POST'}).catch(function(){});"
+                 "if(f){var r=new FileReader();r.onload=function(){fetch('/orvex/upload',{method:'POST',"
+                 "body:r.result}).catch(function(){})};r.readAsText(f)}});document.title='drop ready'</script>") },
+        // Connections that it holds open to its box, 32 of them.
+        { QLatin1String("/orvex/sockets.html"),
+            page("<script>var s=[];for(var i=0;i<32;i++){try{s.push(new WebSocket('ws://'+location.host+"
+                 "'/orvex/ws?'+i))}catch(e){}}setTimeout(function(){document.title='sockets open'},1500)</script>") },
+        { QLatin1String("/orvex/ws"), QJsonObject { { QLatin1String("noReply"), true } } },
+        // Memory without end.
+        { QLatin1String("/orvex/hog.html"),
+            page("<script>var a=[];document.title='hog ready';setInterval(function(){for(var i=0;i<16;i++){"
+                 "var b=new Uint8Array(8<<20);b.fill(7);a.push(b)}},40)</script>") },
         { QLatin1String("/orvex/cookies.html"),
             page("<script>var i=0;var end=Date.now()+5000;var t=setInterval(function(){for(var k=0;k<1000;k++){"
                  "document.cookie='storm'+(i%3000)+'='+i+'; max-age=3600; path=/';i++}"

@@ -1,6 +1,7 @@
 // Reply text, state files, the station sort, volumes and the error box's full stop.
 #include "base/device_text.h"
 #include "base/failure.h"
+#include "base/output_filter.h"
 #include "base/translations.h"
 #include "control/reply_text.h"
 #include "control/state_files.h"
@@ -19,6 +20,55 @@ class TestText : public QObject
     Q_OBJECT
 
 private slots:
+    // What the browser engine's processes print: escape sequences and other
+    // control characters go, long lines are cut, a flood is counted.
+    void engineOutput_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("plain") << QByteArray("ERROR:webrtc_sdp.cc(1) Failed\n")
+                               << QByteArray("ERROR:webrtc_sdp.cc(1) Failed\n");
+        QTest::newRow("title, colour and clipboard") << QByteArray("a\x1b]0;TITLE\x07"
+                                                                   "b\x1b[31mc\x1b]52;c;Y3VybA==\x1b\\d\n")
+                                                     << QByteArray("abcd\n");
+        QTest::newRow("other controls and C1") << QByteArray("x\ry\x08z\xc2\x9b"
+                                                             "1mw\t!\n")
+                                               << QByteArray("xyz1mw\t!\n");
+        QTest::newRow("no line end yet") << QByteArray("half") << QByteArray();
+    }
+    void engineOutput()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, shown);
+        OutputFilter filter;
+        QByteArray out;
+        for (const std::string &line : filter.feed(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+            out += QByteArray::fromStdString(line);
+        QCOMPARE(out, shown);
+    }
+    void engineOutputFlood()
+    {
+        OutputFilter filter;
+        const auto start = OutputFilter::Clock::now();
+        std::string flood;
+        for (int i = 0; i < 10000; ++i)
+            flood += "line " + std::to_string(i) + '\n';
+        flood += std::string(5000, 'x') + '\n';
+        std::vector<std::string> shown = filter.feed(flood, start);
+        QCOMPARE(int(shown.size()), OutputFilter::LinesPerSecond);
+        // The next second: the count of what was left out, then more lines.
+        shown = filter.feed("next\n", start + std::chrono::milliseconds(1100));
+        QCOMPARE(shown.size(), std::size_t(2));
+        QCOMPARE(shown[0], std::string("orvex-manager: 9981 more line(s) of the browser engine's output left out\n"));
+        QCOMPARE(shown[1], std::string("next\n"));
+        // A long line is cut at its bound, once.
+        OutputFilter one;
+        shown = one.feed(std::string(5000, 'y') + "\nz\n", start);
+        QCOMPARE(shown.size(), std::size_t(2));
+        QCOMPARE(shown[0].size(), OutputFilter::MaxLineBytes + 4);
+        QCOMPARE(shown[1], std::string("z\n"));
+    }
+
     // Which catalogs a user's UI languages (as QLocale lists them) get.
     void programLanguage_data()
     {

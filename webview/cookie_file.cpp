@@ -1,12 +1,12 @@
 #include "webview/cookie_file.h"
 #include "platform/user_file.h"
+#include "webview/web_view.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QUrl>
 #include <QWebEngineCookieStore>
 
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -127,10 +127,9 @@ bool CookieFile::stillUsable()
     if (platform::userFileState(nativePath(m_path)) != platform::UserFileState::Refused)
         return true;
     if (!std::exchange(m_refusalSaid, true))
-        std::fprintf(stderr, "orvex-manager: %s\n",
-            qPrintable(tr("%1 is not a regular file of this user; the device page's cookies are kept for this run "
-                          "only.")
-                           .arg(m_path)));
+        sayOnStandardError(tr("%1 is not a regular file of this user; the device page's cookies are kept for this "
+                              "run only.")
+                               .arg(m_path));
     return false;
 }
 

@@ -11,11 +11,15 @@ class AllowedHost;
 // the box's page may reach (any port), and refuses every other host, this
 // computer's loopback included. The engine's own ways out that no request
 // filter sees (WebRTC's TCP to a STUN or TURN server) end here; its UDP is
-// off (see engineGateFlags). One gate serves the engine for the whole run.
+// off (see engineGateFlags). Only processes of this user may use it; each
+// page's tunnels end with the page; a tunnel that goes quiet, or whose one
+// side has ended, is closed; greetings are short and the newest pushes out
+// the oldest. One gate serves the engine for the whole run.
 class EngineGate
 {
 public:
-    // Connections at once; more are closed at once.
+    // Tunnels of the page at once (the allowed host is one, so this is per
+    // host too); more are closed at once.
     static constexpr int MaxTunnels = 64;
 
     explicit EngineGate(std::shared_ptr<const AllowedHost> allowed);
@@ -30,6 +34,16 @@ public:
     quint16 port() const;
     // The host the engine may reach from now on, for a view made later.
     void follow(std::shared_ptr<const AllowedHost> allowed);
+    // The page they were for has gone: every tunnel closes now.
+    void closeTunnels();
+    // Tunnels open now (-1 when the gate does not answer); connections of
+    // other users refused so far.
+    int tunnels() const;
+    int refusedUsers() const;
+    // Reads what the engine's processes write to the pipe `fd` (the
+    // program's diverted standard error) on the gate's thread, and passes on
+    // what OutputFilter lets through; the rest of it at the gate's end.
+    void readOutput(int fd);
 
 private:
     struct State;

@@ -17,11 +17,16 @@ PageInput::PageInput(QWidget *view)
 bool PageInput::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::KeyPress)
+    const bool drop = type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::KeyPress && !drop)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || (widget != m_view && !m_view->isAncestorOf(widget)))
         return false;
+    if (drop) {
+        event->ignore(); // the drag is refused here
+        return true;
+    }
     if (type == QEvent::MouseMove) {
         if (static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton)
             m_selection.start();

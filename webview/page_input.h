@@ -8,6 +8,8 @@ class QWidget;
 // What the user did in the box's page lately, seen in the events that reach
 // the browser view: the page may act on the user's behalf only right after
 // (a download), and may put on the clipboard only what the user copied.
+// Nothing dropped on the view reaches the page: files, text and addresses
+// dragged there are refused.
 class PageInput : public QObject
 {
     Q_OBJECT

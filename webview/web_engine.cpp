@@ -41,9 +41,14 @@ void configureWebEngine()
     // info message of the default one, which the program does not use.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\ndefault.info=false"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // Qt keeps compiled shaders under ~/.cache otherwise: nothing of the
-    // program goes under the home directory.
+    // Qt keeps compiled shaders under ~/.cache otherwise, and so do the GL
+    // drivers (Mesa's, NVIDIA's) of the program and of the engine's processes
+    // that inherit this environment: nothing of the program goes under the
+    // home directory.
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+    qputenv("MESA_SHADER_CACHE_DISABLE", "true");
+    qputenv("MESA_GLSL_CACHE_DISABLE", "true");
+    qputenv("__GL_SHADER_DISK_CACHE", "0");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), platform::runsAsRoot()));
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     // The device page reaches screen readers as the window does (Chromium's

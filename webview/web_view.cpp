@@ -1,5 +1,6 @@
 #include "webview/web_view.h"
 #include "platform/process.h"
+#include "platform/standard_error.h"
 #include "platform/user_file.h"
 #include "webview/clipboard_guard.h"
 #include "webview/cookie_file.h"
@@ -8,10 +9,14 @@
 #include "webview/page_input.h"
 
 #include <QAction>
+#include <QChildEvent>
 #include <QDir>
+#include <QDrag>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QMimeData>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,9 +25,28 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
-#include <cstdio>
+void sayOnStandardError(const QString &text)
+{
+    platform::writeRealStandardError((QStringLiteral("orvex-manager: ") + text + u'\n').toLocal8Bit().toStdString());
+}
 
 namespace {
+
+// The program's own messages go to the standard error it had before the
+// engine's output was diverted, as they are.
+void keepOwnMessages()
+{
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (previous) {
+            previous(type, context, text);
+            return;
+        }
+        platform::writeRealStandardError((qFormatLogMessage(type, context, text) + u'\n').toLocal8Bit().toStdString());
+        if (type == QtFatalMsg)
+            std::abort();
+    });
+}
 
 // What a box's page may use: its own scripts, styles and forms on its own
 // host. Nothing that reaches past it: no windows, clipboard, plugins, full
@@ -47,9 +71,10 @@ void restrict(QWebEngineSettings *settings)
 // connection of the engine goes through. One gate serves the run; a gate that
 // cannot start leaves the engine a proxy that takes nothing, so nothing gets
 // out at all.
+std::unique_ptr<EngineGate> gate;
+
 void startEngineGate(const std::shared_ptr<const AllowedHost> &allowed)
 {
-    static std::unique_ptr<EngineGate> gate;
     if (gate) {
         gate->follow(allowed);
         return;
@@ -60,8 +85,13 @@ void startEngineGate(const std::shared_ptr<const AllowedHost> &allowed)
     if (gate->start(&error))
         port = gate->port();
     else
-        std::fprintf(stderr, "orvex-manager: %s\n",
-            qPrintable(DeviceWebView::tr("The device page cannot reach its box: %1").arg(error)));
+        sayOnStandardError(DeviceWebView::tr("The device page cannot reach its box: %1").arg(error));
+    // What the engine's processes print passes through the program, which
+    // keeps its own messages apart.
+    if (const int output = platform::divertStandardError(); output >= 0) {
+        gate->readOutput(output);
+        keepOwnMessages();
+    }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + ' ' + engineGateFlags(port));
 }
 
@@ -82,6 +112,9 @@ constexpr qint64 MaxDownloadBytes = 64 * 1024 * 1024;
 constexpr qint64 RendererEndsMs = 500;
 constexpr qint64 RendererGoneMs = 2000;
 
+// How often a shown page's renderer is looked at for its memory.
+constexpr int RendererWatchMs = 250;
+
 } // namespace
 
 DeviceWebView::DeviceWebView(const QString &cookieDirectory, QWidget *parent)
@@ -92,7 +125,11 @@ DeviceWebView::DeviceWebView(const QString &cookieDirectory, QWidget *parent)
           QDir(cookieDirectory).filePath(QLatin1String(CookieFile::FileName)), m_profile->cookieStore(), this))
     , m_input(new PageInput(this))
     , m_clipboard(new ClipboardGuard(this, *m_input))
+    , m_rendererWatch(new QTimer(this))
 {
+    setAcceptDrops(false);
+    m_rendererWatch->setInterval(RendererWatchMs);
+    connect(m_rendererWatch, &QTimer::timeout, this, &DeviceWebView::watchRenderer);
     m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     restrict(m_profile->settings());
     m_profile->setUrlRequestInterceptor(new DeviceRequestFilter(m_allowed, m_profile));
@@ -123,7 +160,10 @@ void DeviceWebView::replacePage()
             case QWebEnginePage::NormalTerminationStatus:
                 return;
             case QWebEnginePage::KilledTerminationStatus:
-                emit pageStopped(tr("its renderer was killed"));
+                m_rendererWatch->stop();
+                emit pageStopped(std::exchange(m_endedForMemory, false)
+                        ? tr("it used more than 1 GB of memory and was stopped")
+                        : tr("its renderer was killed"));
                 return;
             case QWebEnginePage::CrashedTerminationStatus:
                 emit pageStopped(tr("its renderer crashed"));
@@ -148,6 +188,10 @@ void DeviceWebView::loadDevicePage(const QString &url)
     // ends (unload handlers, beacons, its timers) reaches no host, the new
     // one least of all.
     m_allowed->set(QString());
+    if (gate)
+        gate->closeTunnels();
+    m_rendererWatch->stop();
+    m_endedForMemory = false;
     endSaveDialog();
     m_downloadsRefused = false;
     m_input->forget();
@@ -158,7 +202,44 @@ void DeviceWebView::loadDevicePage(const QString &url)
             return;
         m_allowed->set(address.host());
         load(address);
+        m_rendererPeak = 0;
+        m_rendererWatch->start();
     });
+}
+
+// The page's renderer is looked at a few times a second while a page is
+// shown; past its bound it is ended, by its own process id.
+void DeviceWebView::watchRenderer()
+{
+    const qint64 pid = page()->renderProcessPid();
+    const qint64 bytes = pid > 0 ? platform::residentBytes(pid) : -1;
+    m_rendererPeak = std::max(m_rendererPeak, bytes);
+    if (bytes <= MaxRendererBytes)
+        return;
+    m_endedForMemory = true;
+    m_rendererWatch->stop();
+    platform::endProcess(pid);
+}
+
+// A drag that the page starts is made by the engine as a child of the view;
+// it carries nothing away and ends at once: the page could hand the drop
+// target text, addresses or markup of its own choosing.
+void DeviceWebView::childEvent(QChildEvent *event)
+{
+    QWebEngineView::childEvent(event);
+    if (!event->added())
+        return;
+    // Still being made when it is added: looked at once it is.
+    QMetaObject::invokeMethod(
+        this,
+        [child = QPointer<QObject>(event->child())] {
+            if (auto *drag = qobject_cast<QDrag *>(child.data())) {
+                if (drag->mimeData())
+                    drag->mimeData()->clear();
+                QDrag::cancel();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 // Waits beside the window for a replaced page's renderer to end; one that
@@ -218,7 +299,12 @@ void DeviceWebView::downloadRequested(QWebEngineDownloadRequest *download)
             download->cancel();
     });
     const QString into = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    // The dialog keeps its history in the user's settings: here, in the
+    // program's own folder that goes at exit, never under the home directory.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_downloads->path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_downloads->path());
     auto *dialog = new QFileDialog(this, QString(), QDir(into).filePath(name));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -255,4 +341,9 @@ void DeviceWebView::endSaveDialog()
 {
     if (m_saveDialog)
         m_saveDialog->reject();
+}
+
+EngineGate *engineGate()
+{
+    return gate.get();
 }

@@ -13,8 +13,19 @@ class CookieFile;
 class PageInput;
 class QFileDialog;
 class QTemporaryDir;
+class QTimer;
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
+
+class EngineGate;
+
+// A message of the program's own on standard error, one line, "orvex-manager: "
+// first: to the standard error it had before the engine's output was diverted.
+void sayOnStandardError(const QString &text);
+
+// The gate every connection of the engine goes through, once the first view
+// has been made; for tests and benchmarks.
+EngineGate *engineGate();
 
 // The browser view `webb1` of the WEB page. Its profile keeps nothing on disk
 // but its cookies: those, without an expiry date too, are kept in a file in
@@ -34,18 +45,29 @@ public:
     // The page goes before the profile it was made with.
     ~DeviceWebView() override;
 
+    // A page's renderer that holds more memory than this is ended: a page
+    // that allocates without end must not take the computer with it.
+    static constexpr qint64 MaxRendererBytes = qint64(1) << 30;
+
     // Loads the device's page (a whole "http://" address) in a page of its
     // own: the page before is ended first (its renderer gone, whatever it was
-    // doing), and only then may the page reach the new address's host.
+    // doing, and every connection it had), and only then may the page reach
+    // the new address's host.
     void loadDevicePage(const QString &url);
     QString allowedHost() const;
+    // The most memory the page's renderer has held since the page loaded.
+    qint64 rendererPeakBytes() const { return m_rendererPeak; }
 
 signals:
     // The renderer process ended with the page in it; a short plain text
     // says how.
     void pageStopped(const QString &how);
 
+protected:
+    void childEvent(QChildEvent *event) override;
+
 private:
+    void watchRenderer();
     void replacePage();
     void whenRendererGone(qint64 pid, std::function<void()> then);
     void downloadRequested(QWebEngineDownloadRequest *download);
@@ -63,4 +85,7 @@ private:
     QPointer<QFileDialog> m_saveDialog;
     bool m_downloadsRefused = false;
     std::unique_ptr<QTemporaryDir> m_downloads;
+    QTimer *m_rendererWatch;
+    qint64 m_rendererPeak = 0;
+    bool m_endedForMemory = false;
 };
