@@ -1,4 +1,5 @@
 #include "app/banner.h"
+#include "app/style.h"
 
 #include <QAccessible>
 #include <QColor>
@@ -56,5 +57,8 @@ void Banner::setAnnounced(const QString &text)
 void Banner::setColor(QRgb color)
 {
     m_color = color;
-    setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
+    // Blue needs a light ground to be read, red a dark one.
+    const QRgb ground = color == NoticeColor ? colours::NoticeGround : colours::TitleGround;
+    setStyleSheet(QStringLiteral("color: %1; background: %2;")
+                      .arg(QColor::fromRgba(color).name(), QColor::fromRgb(ground).name()));
 }

@@ -1,4 +1,5 @@
 #include "app/device_list.h"
+#include "app/style.h"
 #include "session/box_model.h"
 
 #include <QPainter>
@@ -22,7 +23,7 @@ protected:
         const bool other = index.data(BoxModel::KindRole).toInt() == int(Box::Kind::Other);
         if (present && !other)
             return;
-        option->palette.setColor(QPalette::Text, QColor(0x9e, 0x9e, 0x9e));
+        option->palette.setColor(QPalette::Text, QColor::fromRgb(colours::GreyText));
         if (!present)
             option->font.setItalic(true);
     }

@@ -5,6 +5,7 @@
 #include "app/main_f.h"
 #include "app/page_tabs.h"
 #include "app/station_combo.h"
+#include "app/style.h"
 #include "app/volume_slider.h"
 #include "app/web_page.h"
 #include "app/widgets.h"
@@ -104,7 +105,9 @@ void Tmain::buildWindow()
     busyLayout->addWidget(progress, 1);
     cancelLink = plainLabel(QStringLiteral("cancel"), QString());
     cancelLink->setTextFormat(Qt::RichText); // our own link, no device text
-    cancelLink->setText(QStringLiteral("<a href=\"cancel\">%1</a>").arg(tr("Cancel")));
+    // In a colour of its own: the header's ground is light.
+    cancelLink->setText(QStringLiteral("<a href=\"cancel\" style=\"color: %1\">%2</a>")
+                            .arg(QColor::fromRgb(colours::HeaderLink).name(), tr("Cancel")));
     cancelLink->setAccessibleName(tr("Cancel the action"));
     cancelLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     cancelLink->setFocusPolicy(Qt::TabFocus);
@@ -115,7 +118,8 @@ void Tmain::buildWindow()
 
     TabControl1 = new PageTabs;
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
-    TabControl1->setAccessibleName(tr("Pages")); // the tab bar says which page is shown
+    TabControl1->setAccessibleName(tr("Pages"));
+    TabControl1->tabBar()->setAccessibleName(tr("Pages")); // its tabs say which page is shown
     orvexPage = buildOrvexPage();
     dln = buildDlnaPage();
     sett = buildSetPage();

@@ -3,9 +3,12 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-// The tab control: headers 49 high that share the full width.
-class EvenTabBar : public QTabBar
+// The page tabs: headers 49 high that share the full width. Screen readers
+// call the list of tabs by the bar's accessible name, not by the current page.
+class PageTabBar : public QTabBar
 {
+    Q_OBJECT
+
 public:
     using QTabBar::QTabBar;
 
@@ -25,7 +28,7 @@ public:
     explicit PageTabs(QWidget *parent = nullptr)
         : QTabWidget(parent)
     {
-        setTabBar(new EvenTabBar(this));
+        setTabBar(new PageTabBar(this));
         tabBar()->setExpanding(false);
         tabBar()->setUsesScrollButtons(false);
         tabBar()->setElideMode(Qt::ElideNone);

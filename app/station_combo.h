@@ -4,7 +4,9 @@
 
 // A station box with the window's combo box rules. `changed` runs on every
 // change of the selected row, whoever makes it: hovering over the rows of the
-// open list, the wheel and arrow keys on the closed box, the program.
+// open list, the program. The closed box does not step: arrow keys, letters and
+// the wheel leave its row alone, so that it always shows what was last read from
+// the box or sent to it.
 // `popupClosed` runs every time the list closes, after the row has been set to
 // the one last highlighted. Escape cancels: the box goes back to the row it had
 // when the list opened, and `popupClosed` does not run. A box without rows opens no
@@ -34,6 +36,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void listClosed();

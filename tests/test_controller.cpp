@@ -247,6 +247,42 @@ private slots:
         QVERIFY(!rig.controller->errorOpen());
     }
 
+    // Each error box keeps the failure's text and its box line, and gains one
+    // line that says what to do.
+    void errorsSayWhatToDo_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("no answer in time") << "Socket Error # 110\nConnection timed out"
+                                           << "No answer in time: is the box switched on and on this network? "
+                                              "A box that is very slow may need another try.";
+        QTest::newRow("refused") << "Socket Error # 111\nConnection refused"
+                                 << "The box's web application is not running: wait a minute and try again.";
+        QTest::newRow("no route") << "Socket Error # 113\nNo route to host"
+                                  << "Nothing answers at that address: the box is off, or it has a new address. "
+                                     "Search for devices.";
+        QTest::newRow("closed mid-reply") << "Connection Closed Gracefully"
+                                          << "The box closed the connection before its reply was complete: try again.";
+        QTest::newRow("server error") << "HTTP/1.1 500 Internal Server Error"
+                                      << "The box's web application failed: try again; if it stays, restart the box.";
+        QTest::newRow("nothing to add") << "Unknown failure" << QString();
+    }
+    void errorsSayWhatToDo()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, advice);
+        Rig rig({ fakeBox("Box", 0) });
+        rig.start();
+        rig.io->find("10.0.0.20")->failure = failure;
+        rig.controller->run(Command::StopOrvex);
+        rig.drive();
+        QCOMPARE(rig.errors.size(), 1);
+        QString expected = failure + ".\nBox: Box (10.0.0.20)";
+        if (!advice.isEmpty())
+            expected += '\n' + advice;
+        QCOMPARE(rig.errors.first(), expected);
+    }
+
     // The media player: refused without a loaded box, merged volumes, and a
     // call settled at its turn dropped when another box has been chosen.
     void mediaCalls()

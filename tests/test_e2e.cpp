@@ -165,9 +165,10 @@ private slots:
                 QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(), qPrintable(name));
             }
         }
-        // Everything the keyboard can reach says what it is.
+        // Everything the keyboard can reach says what it is; the station
+        // lists, windows of their own, once they are open.
         for (QWidget *widget : m_window->findChildren<QWidget *>()) {
-            if (!(widget->focusPolicy() & Qt::TabFocus))
+            if (!(widget->focusPolicy() & Qt::TabFocus) || widget->window() != m_window.get())
                 continue;
             QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
             QVERIFY2(accessible, widget->metaObject()->className());
@@ -224,6 +225,8 @@ private slots:
         webradio->setFocus();
         QTest::keyClick(webradio, Qt::Key_F4);
         QTRY_VERIFY(webradio->view()->isVisible());
+        QCOMPARE(QAccessible::queryAccessibleInterface(webradio->view())->text(QAccessible::Name),
+            QStringLiteral("Web radio station"));
         QTest::keyClick(webradio->view(), Qt::Key_Escape);
         QTRY_VERIFY(!webradio->view()->isVisible());
         QTest::keyClick(webradio, Qt::Key_Down, Qt::AltModifier);
@@ -246,6 +249,28 @@ private slots:
         // The window's own focus: the offscreen platform leaves the closed
         // list's window active.
         QTRY_COMPARE(m_window->focusWidget(), static_cast<QWidget *>(webradio));
+
+        // "Search for devices" by the keyboard: the search ends back on ADV,
+        // the focus where it was.
+        tabs()->setCurrentWidget(get<QWidget>("adv"));
+        auto *search = get<QPushButton>("Button9");
+        search->setFocus();
+        QTest::keyClick(search, Qt::Key_Space);
+        QVERIFY(waitReady());
+        QCOMPARE(tabs()->currentWidget(), get<QWidget>("adv"));
+        QTRY_COMPARE(m_window->focusWidget(), static_cast<QWidget *>(search));
+
+        // The tab list is named for what it holds, whichever page is shown.
+        QAccessibleInterface *tabList = QAccessible::queryAccessibleInterface(tabBar);
+        QCOMPARE(tabList->role(), QAccessible::PageTabList);
+        QCOMPARE(tabList->text(QAccessible::Name), QStringLiteral("Pages"));
+        QCOMPARE(tabList->childCount(), 5);
+        QCOMPARE(tabList->child(3)->text(QAccessible::Name), QStringLiteral("ADV"));
+        QVERIFY(tabList->child(3)->state().selected);
+        QVERIFY(!tabList->child(2)->state().selected);
+        tabList->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(tabs()->currentWidget(), get<QWidget>("orvex"));
+        QCOMPARE(tabList->text(QAccessible::Name), QStringLiteral("Pages"));
         QCOMPARE(m_errors, QStringList());
     }
 

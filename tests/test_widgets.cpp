@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -199,7 +200,44 @@ private slots:
         QCOMPARE(closed.size(), 0);
     }
 
-    void comboWheelAndArrowsOnClosedBox()
+    // A closed box does not step: what it shows is what was read from the box
+    // or sent to it. The keys that open the list still do.
+    void comboClosedBoxDoesNotStep_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("Down") << int(Qt::Key_Down) << 0 << false;
+        QTest::newRow("Up") << int(Qt::Key_Up) << 0 << false;
+        QTest::newRow("PageDown") << int(Qt::Key_PageDown) << 0 << false;
+        QTest::newRow("Home") << int(Qt::Key_Home) << 0 << false;
+        QTest::newRow("End") << int(Qt::Key_End) << 0 << false;
+        QTest::newRow("a letter") << int(Qt::Key_B) << 0 << false;
+        QTest::newRow("F4 opens") << int(Qt::Key_F4) << 0 << true;
+        QTest::newRow("Alt+Down opens") << int(Qt::Key_Down) << int(Qt::AltModifier) << true;
+        QTest::newRow("Space opens") << int(Qt::Key_Space) << 0 << true;
+    }
+    void comboClosedBoxDoesNotStep()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, opens);
+        StationCombo box;
+        box.setRows({ "p", "a", "b" });
+        box.setRow(1);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QSignalSpy changed(&box, &StationCombo::changed);
+        QTest::keyClick(&box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(box.view()->isVisible(), opens);
+        QCOMPARE(box.row(), 1);
+        QCOMPARE(changed.size(), 0);
+        box.hidePopup();
+    }
+
+    // The wheel over a closed box leaves its row and is not taken, so it goes on
+    // to the page, which scrolls.
+    void comboWheelGoesToThePage()
     {
         StationCombo box;
         box.setRows({ "p", "a", "b" });
@@ -207,11 +245,13 @@ private slots:
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QSignalSpy changed(&box, &StationCombo::changed);
-        QSignalSpy closed(&box, &StationCombo::popupClosed);
-        QTest::keyClick(&box, Qt::Key_Down);
-        QCOMPARE(box.row(), 2);
-        QCOMPARE(changed.size(), 1);
-        QCOMPARE(closed.size(), 0);
+        const QPoint at(10, 10);
+        QWheelEvent wheel(
+            at, box.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&box, &wheel);
+        QVERIFY(!wheel.isAccepted());
+        QCOMPARE(box.row(), 1);
+        QCOMPARE(changed.size(), 0);
     }
 
     // Hovering moves the row; the close event comes after the row was set to
