@@ -373,13 +373,16 @@ private:
         const int dlnaRow = commands::readInteger(channel(), row.address, endpoints::dlnaIndexFile());
         // The stored row must name a station before anything is sent.
         if (dlnaRow < 1 || dlnaRow > stations.size()) {
-            const QString named = row.name.isEmpty() ? row.address : QStringLiteral("'%1'").arg(row.name);
+            // The name as the shell takes it, ready to be copied.
+            const QString named = row.name.isEmpty()
+                ? row.address
+                : u'\'' + QString(row.name).replace(u'\'', QLatin1String("'\\''")) + u'\'';
             throw Stop { BoxFailed,
-                dlnaRow == 0 ? tr("the box has no DLNA station chosen: choose one first with "
-                                  "'orvexctl station %1 N --dlna'")
+                dlnaRow == 0 ? tr("the box has no DLNA station chosen: choose one first with: "
+                                  "orvexctl station %1 N --dlna")
                                    .arg(named)
-                             : tr("the box's DLNA row %1 names no station: choose one first with "
-                                  "'orvexctl station %2 N --dlna'")
+                             : tr("the box's DLNA row %1 names no station: choose one first with: "
+                                  "orvexctl station %2 N --dlna")
                                    .arg(dlnaRow)
                                    .arg(named) };
         }

@@ -2,6 +2,92 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="el" sourcelanguage="en">
 <context>
+    <name>BoxController</name>
+    <message>
+        <source>No devices found. Please Re-scan</source>
+        <translation>Δεν βρέθηκαν συσκευές. Αναζητήστε ξανά</translation>
+    </message>
+    <message>
+        <source>No box is chosen: choose one on the SET page</source>
+        <translation>Δεν έχει επιλεγεί συσκευή: επιλέξτε μία στη σελίδα ΡΥΘΜΙΣΕΙΣ</translation>
+    </message>
+    <message>
+        <source>%1%2 IP: %3</source>
+        <translation>%1%2 IP: %3</translation>
+    </message>
+    <message>
+        <source>Box: %1 (%2)</source>
+        <translation>Συσκευή: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Ακυρώθηκε</translation>
+    </message>
+    <message>
+        <source>Device: </source>
+        <translation>Συσκευή: </translation>
+    </message>
+    <message>
+        <source>Skipped %1 responder(s): see Details on the SET page</source>
+        <translation>Παραλείφθηκαν %1 απαντήσεις: δείτε τις Λεπτομέρειες στη σελίδα ΡΥΘΜΙΣΕΙΣ</translation>
+    </message>
+    <message>
+        <source>Found %1</source>
+        <translation>Βρέθηκε: %1</translation>
+    </message>
+    <message>
+        <source>%1 is now at %2</source>
+        <translation>Η %1 βρίσκεται τώρα στη διεύθυνση %2</translation>
+    </message>
+    <message>
+        <source>This is not an Orvex box: it has no Orvex web application.</source>
+        <translation>Αυτή δεν είναι συσκευή Orvex: δεν έχει την εφαρμογή ιστού Orvex.</translation>
+    </message>
+    <message>
+        <source>No Orvex box answered. Choose a box on the SET page, or search again.</source>
+        <translation>Καμία συσκευή Orvex δεν απάντησε. Επιλέξτε συσκευή στη σελίδα ΡΥΘΜΙΣΕΙΣ ή αναζητήστε ξανά.</translation>
+    </message>
+    <message>
+        <source>Please select station</source>
+        <translation>Επιλέξτε σταθμό</translation>
+    </message>
+    <message>
+        <source>None of the boxes found is an Orvex box.</source>
+        <translation>Καμία από τις συσκευές που βρέθηκαν δεν είναι συσκευή Orvex.</translation>
+    </message>
+    <message>
+        <source>Choose a station in the list first.</source>
+        <translation>Επιλέξτε πρώτα σταθμό από τη λίστα.</translation>
+    </message>
+    <message>
+        <source>No box answers at %1: it answers no search and has no Orvex web application.</source>
+        <translation>Καμία συσκευή δεν απαντά στη διεύθυνση %1: δεν απαντά σε αναζήτηση και δεν έχει την εφαρμογή ιστού Orvex.</translation>
+    </message>
+    <message>
+        <source>The address %1 is not remembered: %2 cannot be written.</source>
+        <translation>Η διεύθυνση %1 δεν απομνημονεύεται: το %2 δεν μπορεί να γραφτεί.</translation>
+    </message>
+</context>
+<context>
+    <name>BoxModel</name>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>not answering</source>
+        <translation>δεν απαντά</translation>
+    </message>
+    <message>
+        <source>not an Orvex box</source>
+        <translation>δεν είναι συσκευή Orvex</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>DeviceSession</name>
     <message>
         <source>Boxes that are switched on later are listed at the next search only: UDP port 1900 cannot be used (%1).</source>
@@ -115,14 +201,6 @@
         <translation>Η περιγραφή της συσκευής δεν έχει στοιχείο &apos;device&apos;.</translation>
     </message>
     <message>
-        <source>The device description has no &apos;URLBase&apos; element.</source>
-        <translation>Η περιγραφή της συσκευής δεν έχει στοιχείο &apos;URLBase&apos;.</translation>
-    </message>
-    <message>
-        <source>The device description&apos;s &apos;URLBase&apos; is empty.</source>
-        <translation>Το &apos;URLBase&apos; της περιγραφής της συσκευής είναι κενό.</translation>
-    </message>
-    <message>
         <source>The reply from %1 has no LOCATION line</source>
         <translation>Η απάντηση από %1 δεν έχει γραμμή LOCATION</translation>
     </message>
@@ -141,6 +219,64 @@
     <message>
         <source>%1 sent a reply larger than %2 bytes</source>
         <translation>Η %1 έστειλε απάντηση μεγαλύτερη από %2 byte</translation>
+    </message>
+    <message>
+        <source>%1 answers no search and has no Orvex web application: %2</source>
+        <translation>Η %1 δεν απαντά σε αναζήτηση και δεν έχει την εφαρμογή ιστού Orvex: %2</translation>
+    </message>
+    <message>
+        <source>%1 answers no search and has no Orvex web application</source>
+        <translation>Η %1 δεν απαντά σε αναζήτηση και δεν έχει την εφαρμογή ιστού Orvex</translation>
+    </message>
+    <message>
+        <source>%1 is not an IPv4 address</source>
+        <translation>Το %1 δεν είναι διεύθυνση IPv4</translation>
+    </message>
+</context>
+<context>
+    <name>FailureAdvice</name>
+    <message>
+        <source>This is not an Orvex box: it has no Orvex web application.</source>
+        <translation>Αυτή δεν είναι συσκευή Orvex: δεν έχει την εφαρμογή ιστού Orvex.</translation>
+    </message>
+    <message>
+        <source>No answer in time: is the box switched on and on this network? A box that is very slow may need another try.</source>
+        <translation>Καμία απάντηση εγκαίρως: είναι η συσκευή αναμμένη και σε αυτό το δίκτυο; Μια πολύ αργή συσκευή ίσως θέλει άλλη μία προσπάθεια.</translation>
+    </message>
+    <message>
+        <source>The box&apos;s web application is not running: wait a minute and try again.</source>
+        <translation>Η εφαρμογή ιστού της συσκευής δεν τρέχει: περιμένετε ένα λεπτό και δοκιμάστε ξανά.</translation>
+    </message>
+    <message>
+        <source>Nothing answers at that address: the box is off, or it has a new address. Search for devices.</source>
+        <translation>Τίποτα δεν απαντά σε αυτή τη διεύθυνση: η συσκευή είναι σβηστή ή έχει νέα διεύθυνση. Κάντε αναζήτηση συσκευών.</translation>
+    </message>
+    <message>
+        <source>The box closed the connection before its reply was complete: try again.</source>
+        <translation>Η συσκευή έκλεισε τη σύνδεση πριν ολοκληρωθεί η απάντησή της: δοκιμάστε ξανά.</translation>
+    </message>
+    <message>
+        <source>The box&apos;s web application failed: try again; if it stays, restart the box.</source>
+        <translation>Η εφαρμογή ιστού της συσκευής απέτυχε: δοκιμάστε ξανά· αν επιμένει, επανεκκινήστε τη συσκευή.</translation>
+    </message>
+    <message>
+        <source>The box&apos;s web application refused the request.</source>
+        <translation>Η εφαρμογή ιστού της συσκευής αρνήθηκε το αίτημα.</translation>
+    </message>
+</context>
+<context>
+    <name>TypedAddresses</name>
+    <message>
+        <source>&quot;%1&quot; is not an address such as 192.168.1.20.</source>
+        <translation>Το «%1» δεν είναι διεύθυνση όπως η 192.168.1.20.</translation>
+    </message>
+    <message>
+        <source>%1 is this computer, not a box.</source>
+        <translation>Η %1 είναι αυτός ο υπολογιστής, όχι συσκευή.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be the address of a box (it is this computer&apos;s, or no single host&apos;s).</source>
+        <translation>Η %1 δεν μπορεί να είναι διεύθυνση συσκευής (είναι αυτού του υπολογιστή ή κανενός μεμονωμένου υπολογιστή).</translation>
     </message>
 </context>
 </TS>

@@ -26,6 +26,10 @@
         <source>The device page cannot reach its box: %1</source>
         <translation>Η σελίδα της συσκευής δεν μπορεί να φτάσει στη συσκευή της: %1</translation>
     </message>
+    <message>
+        <source>it used more than 1 GB of memory and was stopped</source>
+        <translation>χρησιμοποίησε περισσότερο από 1 GB μνήμης και σταμάτησε</translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>
@@ -46,46 +50,33 @@
     </message>
 </context>
 <context>
+    <name>SkipDetails</name>
+    <message>
+        <source>Skipped responders</source>
+        <translation>Απαντήσεις που παραλείφθηκαν</translation>
+    </message>
+    <message>
+        <source>… and %1 more</source>
+        <translation>… και %1 ακόμη</translation>
+    </message>
+</context>
+<context>
     <name>Tmain</name>
     <message>
         <source>Orvex - DLNA Manager 1.0</source>
         <translation>Orvex - Διαχείριση DLNA 1.0</translation>
     </message>
     <message>
-        <source>No devices found. Please Re-scan</source>
-        <translation>Δεν βρέθηκαν συσκευές. Αναζητήστε ξανά</translation>
-    </message>
-    <message>
         <source>Δεν βρέθηκε σύνδεση δικτύου! Η εφαρμογή θα τερματισθεί.Ανοίξτε πρώτα το WI-FI και εκκινήστε πάλι την εφαρμογή.</source>
         <translation>Δεν βρέθηκε σύνδεση δικτύου! Η εφαρμογή θα τερματισθεί. Ανοίξτε πρώτα το WI-FI και εκκινήστε πάλι την εφαρμογή.</translation>
-    </message>
-    <message>
-        <source>Cancelled</source>
-        <translation>Ακυρώθηκε</translation>
     </message>
     <message>
         <source>Please wait. Application loading...</source>
         <translation>Παρακαλώ περιμένετε. Η εφαρμογή φορτώνει...</translation>
     </message>
     <message>
-        <source>Device: </source>
-        <translation>Συσκευή: </translation>
-    </message>
-    <message>
         <source>%1 - SSID: %2</source>
         <translation>%1 - SSID: %2</translation>
-    </message>
-    <message>
-        <source>Found %1</source>
-        <translation>Βρέθηκε: %1</translation>
-    </message>
-    <message>
-        <source>Skipped %1 responder(s): %2</source>
-        <translation>Παραλείφθηκαν %1 απαντήσεις: %2</translation>
-    </message>
-    <message>
-        <source>Please select station</source>
-        <translation>Επιλέξτε σταθμό</translation>
     </message>
     <message>
         <source>System volume: %1</source>
@@ -94,10 +85,6 @@
     <message>
         <source>DLNA volume: %1</source>
         <translation>Ένταση DLNA: %1</translation>
-    </message>
-    <message>
-        <source>%1%2 IP: %3</source>
-        <translation>%1%2 IP: %3</translation>
     </message>
     <message>
         <source>Orvex Manager V1.0</source>
@@ -232,16 +219,32 @@
         <translation>Σελίδες</translation>
     </message>
     <message>
-        <source>Box: %1 (%2)</source>
-        <translation>Συσκευή: %1 (%2)</translation>
-    </message>
-    <message>
         <source>none</source>
         <translation>κανένα</translation>
     </message>
     <message>
         <source>unknown</source>
         <translation>άγνωστο</translation>
+    </message>
+    <message>
+        <source>Skipped %1 responder(s). &lt;a href=&quot;details&quot;&gt;Details&lt;/a&gt;</source>
+        <translation>Παραλείφθηκαν %1 απαντήσεις. &lt;a href=&quot;details&quot;&gt;Λεπτομέρειες&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Skipped responders: details</source>
+        <translation>Απαντήσεις που παραλείφθηκαν: λεπτομέρειες</translation>
+    </message>
+    <message>
+        <source>Box address:</source>
+        <translation>Διεύθυνση συσκευής:</translation>
+    </message>
+    <message>
+        <source>Box address</source>
+        <translation>Διεύθυνση συσκευής</translation>
+    </message>
+    <message>
+        <source>for example 192.168.1.20, then Enter</source>
+        <translation>για παράδειγμα 192.168.1.20 και μετά Enter</translation>
     </message>
 </context>
 <context>

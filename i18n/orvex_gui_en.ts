@@ -26,6 +26,10 @@
         <source>The device page cannot reach its box: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>it used more than 1 GB of memory and was stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Failure</name>
@@ -46,13 +50,20 @@
     </message>
 </context>
 <context>
-    <name>Tmain</name>
+    <name>SkipDetails</name>
     <message>
-        <source>Orvex - DLNA Manager 1.0</source>
+        <source>Skipped responders</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>No devices found. Please Re-scan</source>
+        <source>… and %1 more</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Tmain</name>
+    <message>
+        <source>Orvex - DLNA Manager 1.0</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -60,31 +71,11 @@
         <translation>No network connection found! The application will close. Turn on Wi-Fi first and start the application again.</translation>
     </message>
     <message>
-        <source>Cancelled</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Please wait. Application loading...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Device: </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 - SSID: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Found %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Skipped %1 responder(s): %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Please select station</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -93,10 +84,6 @@
     </message>
     <message>
         <source>DLNA volume: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1%2 IP: %3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -232,15 +219,31 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Box: %1 (%2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>none</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>unknown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skipped %1 responder(s). &lt;a href=&quot;details&quot;&gt;Details&lt;/a&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skipped responders: details</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Box address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Box address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>for example 192.168.1.20, then Enter</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -5,10 +5,10 @@
 
 namespace {
 
-QString tr(const char *text)
+struct FailureAdvice
 {
-    return QCoreApplication::translate("FailureAdvice", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(FailureAdvice)
+};
 
 // The system's error number in a socket failure's text; 0 for none.
 int socketError(const QString &failure)
@@ -46,21 +46,22 @@ bool meansNotOrvex(const QString &failure)
 QString adviceFor(const QString &failure, bool refresh)
 {
     if (refresh && meansNotOrvex(failure))
-        return tr("This is not an Orvex box: it has no Orvex web application.");
+        return FailureAdvice::tr("This is not an Orvex box: it has no Orvex web application.");
     const int error = socketError(failure);
     if (isOneOf(error, TimedOut))
-        return tr("No answer in time: is the box switched on and on this network? A box that is very slow "
-                  "may need another try.");
+        return FailureAdvice::tr(
+            "No answer in time: is the box switched on and on this network? A box that is very slow "
+            "may need another try.");
     if (isOneOf(error, Refused))
-        return tr("The box's web application is not running: wait a minute and try again.");
+        return FailureAdvice::tr("The box's web application is not running: wait a minute and try again.");
     if (isOneOf(error, NoRoute))
-        return tr("Nothing answers at that address: the box is off, or it has a new address. Search for "
-                  "devices.");
+        return FailureAdvice::tr("Nothing answers at that address: the box is off, or it has a new address. Search for "
+                                 "devices.");
     if (failure.startsWith(QLatin1String("Connection Closed Gracefully")))
-        return tr("The box closed the connection before its reply was complete: try again.");
+        return FailureAdvice::tr("The box closed the connection before its reply was complete: try again.");
     if (const int status = httpStatus(failure); status >= 500)
-        return tr("The box's web application failed: try again; if it stays, restart the box.");
+        return FailureAdvice::tr("The box's web application failed: try again; if it stays, restart the box.");
     else if (status >= 300)
-        return tr("The box's web application refused the request.");
+        return FailureAdvice::tr("The box's web application refused the request.");
     return {};
 }

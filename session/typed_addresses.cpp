@@ -9,10 +9,10 @@
 
 namespace {
 
-QString tr(const char *text)
+struct AddressText
 {
-    return QCoreApplication::translate("TypedAddresses", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(TypedAddresses)
+};
 
 // Each address with its line break, and some room.
 constexpr std::size_t MaxFileBytes = TypedAddresses::MaxAddresses * 17 + 1024;
@@ -27,15 +27,16 @@ QString typedAddressProblem(const QString &text)
     for (int i = 1; fits && i <= 4; ++i)
         fits = match.captured(i).toInt() <= 255;
     if (!fits)
-        return tr("\"%1\" is not an address such as 192.168.1.20.").arg(text.left(40));
+        return AddressText::tr("\"%1\" is not an address such as 192.168.1.20.").arg(text.left(40));
     boost::system::error_code ec;
     const auto address = boost::asio::ip::make_address_v4(text.toStdString(), ec);
     if (ec)
-        return tr("\"%1\" is not an address such as 192.168.1.20.").arg(text);
+        return AddressText::tr("\"%1\" is not an address such as 192.168.1.20.").arg(text);
     if (address.is_loopback())
-        return tr("%1 is this computer, not a box.").arg(text);
+        return AddressText::tr("%1 is this computer, not a box.").arg(text);
     if (!isOtherHost(address))
-        return tr("%1 cannot be the address of a box (it is this computer's, or no single host's).").arg(text);
+        return AddressText::tr("%1 cannot be the address of a box (it is this computer's, or no single host's).")
+            .arg(text);
     return {};
 }
 

@@ -145,6 +145,10 @@ private slots:
         startWindow();
         QVERIFY(waitReady());
         qsizetype before = sim.httpCount();
+        // The reply lines the window shows in its banner.
+        QStringList shown;
+        connect(&m_window->controller(), &BoxController::notice, this,
+            [&shown](const QString &text, int) { shown << text; });
         const std::function<void()> actions[] = {
             [&] { get<VolumeSlider>("airvol")->setRealValue(30); },
             [&] { get<VolumeSlider>("dlnavol")->setRealValue(40); },
@@ -168,7 +172,9 @@ private slots:
         const Run run = orvexctl(arguments);
         QVERIFY2(run.status == 0, qPrintable(run.err));
         QCOMPARE(posts(sim, before), fromWindow);
-        QVERIFY(!run.out.isEmpty()); // the box's reply lines
+        // It prints the lines the window showed, one a line.
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts), shown);
     }
 
     void boxNames_data()
@@ -301,15 +307,15 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("error");
         QTest::newRow("none chosen") << 0
-                                     << "orvexctl: the box has no DLNA station chosen: choose one first with "
-                                        "'orvexctl station 10.77.0.20 N --dlna'\n";
+                                     << "orvexctl: the box has no DLNA station chosen: choose one first with: "
+                                        "orvexctl station 10.77.0.20 N --dlna\n";
         QTest::newRow("past the last") << 21
-                                       << "orvexctl: the box's DLNA row 21 names no station: choose one first with "
-                                          "'orvexctl station 10.77.0.20 N --dlna'\n";
+                                       << "orvexctl: the box's DLNA row 21 names no station: choose one first with: "
+                                          "orvexctl station 10.77.0.20 N --dlna\n";
         QTest::newRow("the lowest integer")
             << int(-2147483648LL)
-            << "orvexctl: the box's DLNA row -2147483648 names no station: choose one first with "
-               "'orvexctl station 10.77.0.20 N --dlna'\n";
+            << "orvexctl: the box's DLNA row -2147483648 names no station: choose one first with: "
+               "orvexctl station 10.77.0.20 N --dlna\n";
     }
     void startDlnaChecksTheRowFirst()
     {

@@ -14,6 +14,7 @@
 #include "hostile_pages.h"
 #include "sim_fixture.h"
 #include "webview/cookie_file.h"
+#include "webview/device_page.h"
 #include "webview/engine_gate.h"
 #include "webview/web_engine.h"
 #include "webview/web_view.h"
@@ -23,6 +24,8 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDirIterator>
+#include <QDrag>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +51,7 @@
 #include <csignal>
 #include <cstdio>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -419,6 +423,18 @@ private slots:
         QTest::qWait(1500);
         QCOMPARE(view()->title(), QStringLiteral("drop ready"));
         QVERIFY(!view()->acceptDrops());
+
+        // Nothing is dragged out of the page either: a drag the engine
+        // starts (it makes the drag a child of the view) is cancelled and
+        // carries nothing.
+        auto *out = new QMimeData;
+        out->setText(QStringLiteral("the page's text"));
+        out->setUrls({ QUrl(QStringLiteral("http://10.77.0.20/orvex")) });
+        auto *drag = new QDrag(view());
+        drag->setMimeData(out);
+        QCoreApplication::processEvents();
+        QVERIFY(out->formats().isEmpty());
+        delete drag;
     }
 
     // A page holding 32 connections open to its box; the user goes to
@@ -863,6 +879,72 @@ private slots:
             SimFixture::device("Living Room", 0, 20, QJsonObject { { "faults", hostilePages(LoopbackPort) } }) });
         QVERIFY(sim.ok());
         run("rendererMemoryBound");
+    }
+
+    // The gate's own bounds, without the engine: a greeting left hanging is
+    // closed at its bound, the newest of more greetings than allowed pushes
+    // out the oldest, a quiet tunnel is closed, and a tunnel one of whose
+    // sides has ended is closed at once.
+    void gateBounds()
+    {
+        SimFixture sim(
+            QJsonArray { SimFixture::device("Living Room", 0, 20, QJsonObject { { "idleCloseMs", 60000 } }) });
+        QVERIFY(sim.ok());
+        auto allowed = std::make_shared<AllowedHost>();
+        allowed->set("10.77.0.20");
+        EngineGate gate(
+            allowed, EngineGate::Bounds { std::chrono::milliseconds(1500), std::chrono::milliseconds(1500) });
+        QString error;
+        QVERIFY2(gate.start(&error), qPrintable(error));
+        const auto open = [&gate](QTcpSocket &socket) {
+            socket.connectToHost(QHostAddress::LocalHost, gate.port());
+            return socket.waitForConnected(2000);
+        };
+        // A tunnel to the box's port 80, as the engine asks for one.
+        const auto tunnel = [&open](QTcpSocket &socket) {
+            if (!open(socket))
+                return false;
+            socket.write(QByteArray("\x05\x01\x00", 3));
+            if (!socket.waitForReadyRead(2000) || socket.read(2) != QByteArray("\x05\x00", 2))
+                return false;
+            socket.write(QByteArray("\x05\x01\x00\x01\x0a\x4d\x00\x14\x00\x50", 10));
+            while (socket.bytesAvailable() < 10 && socket.waitForReadyRead(2000)) { }
+            return socket.read(2) == QByteArray("\x05\x00", 2);
+        };
+        QElapsedTimer clock;
+
+        QTcpSocket silent;
+        QVERIFY(open(silent));
+        clock.start();
+        QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, 4000);
+        QVERIFY2(clock.elapsed() >= 1200, qPrintable(QString::number(clock.elapsed())));
+
+        std::vector<std::unique_ptr<QTcpSocket>> hanging;
+        for (std::size_t i = 0; i <= EngineGate::MaxHandshakes; ++i) {
+            hanging.push_back(std::make_unique<QTcpSocket>());
+            QVERIFY(open(*hanging.back()));
+        }
+        clock.restart();
+        QTRY_COMPARE_WITH_TIMEOUT(hanging.front()->state(), QAbstractSocket::UnconnectedState, 1000);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        for (std::size_t i = 1; i < hanging.size(); ++i)
+            QCOMPARE(hanging[i]->state(), QAbstractSocket::ConnectedState);
+        hanging.clear();
+
+        QTcpSocket quiet;
+        QVERIFY(tunnel(quiet));
+        QCOMPARE(gate.tunnels(), 1);
+        clock.restart();
+        QTRY_COMPARE_WITH_TIMEOUT(quiet.state(), QAbstractSocket::UnconnectedState, 4000);
+        QVERIFY2(clock.elapsed() >= 1200, qPrintable(QString::number(clock.elapsed())));
+
+        QTcpSocket halfClosed;
+        QVERIFY(tunnel(halfClosed));
+        clock.restart();
+        QCOMPARE(::shutdown(int(halfClosed.socketDescriptor()), SHUT_WR), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(halfClosed.state(), QAbstractSocket::UnconnectedState, 1000);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE(gate.tunnels(), 0);
     }
 
     // No name leaves the program, whatever the page does: a DNS server that

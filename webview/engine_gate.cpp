@@ -30,20 +30,16 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-// The greeting, the request and the connection to the box, together: the
-// engine on this computer answers a greeting at once.
-constexpr std::chrono::seconds HandshakeBound { 3 };
 // Greetings at once; a newer one pushes out the oldest, so that greetings
 // left hanging (by any local process) never keep the engine out.
-constexpr std::size_t MaxHandshakes = 16;
-// A tunnel with no byte either way for this long is closed.
-constexpr std::chrono::seconds IdleBound { 30 };
+constexpr std::size_t MaxHandshakes = EngineGate::MaxHandshakes;
 
 // What the tunnels share with the gate.
 struct Shared
 {
     std::mutex mutex;
     std::shared_ptr<const AllowedHost> allowed;
+    EngineGate::Bounds bounds; // set before the gate starts
 
     bool allows(const QString &host)
     {
@@ -72,7 +68,7 @@ public:
 
     void start()
     {
-        m_deadline.expires_after(HandshakeBound);
+        m_deadline.expires_after(m_shared->bounds.handshake);
         m_deadline.async_wait([self = weak_from_this()](error_code e) {
             if (const auto tunnel = self.lock(); tunnel && !e && !tunnel->m_relaying)
                 tunnel->close();
@@ -195,7 +191,7 @@ private:
 
     void idle()
     {
-        m_deadline.expires_after(IdleBound);
+        m_deadline.expires_after(m_shared->bounds.idle);
         m_deadline.async_wait([self = weak_from_this()](error_code e) {
             if (const auto tunnel = self.lock(); tunnel && !e)
                 tunnel->close();
@@ -366,9 +362,15 @@ struct EngineGate::State
 };
 
 EngineGate::EngineGate(std::shared_ptr<const AllowedHost> allowed)
+    : EngineGate(std::move(allowed), Bounds {})
+{
+}
+
+EngineGate::EngineGate(std::shared_ptr<const AllowedHost> allowed, Bounds bounds)
     : d(std::make_shared<State>())
 {
     d->shared->allowed = std::move(allowed);
+    d->shared->bounds = bounds;
 }
 
 EngineGate::~EngineGate()

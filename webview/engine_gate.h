@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 
 class AllowedHost;
@@ -21,8 +23,21 @@ public:
     // Tunnels of the page at once (the allowed host is one, so this is per
     // host too); more are closed at once.
     static constexpr int MaxTunnels = 64;
+    // Greetings under way at once; a newer one pushes out the oldest, so that
+    // greetings left hanging (by any local process) never keep the engine out.
+    static constexpr std::size_t MaxHandshakes = 16;
+
+    struct Bounds
+    {
+        // The greeting, the request and the connection to the box, together:
+        // the engine on this computer answers a greeting at once.
+        std::chrono::milliseconds handshake { 3000 };
+        // A tunnel with no byte either way for this long is closed.
+        std::chrono::milliseconds idle { 30000 };
+    };
 
     explicit EngineGate(std::shared_ptr<const AllowedHost> allowed);
+    EngineGate(std::shared_ptr<const AllowedHost> allowed, Bounds bounds);
     // Stops listening, closes every tunnel and joins its thread.
     ~EngineGate();
     EngineGate(const EngineGate &) = delete;
