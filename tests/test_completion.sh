@@ -57,7 +57,7 @@ expect "--dlna --help --json --timeout --version" orvexctl station kitchen 3 --
 expect "dlna orvex" orvexctl start ""
 expect "orvex" orvexctl stop o
 expect "" orvexctl start orvex ""
-expect 'Jazz\ Radio Jazz24' orvexctl station "'Kids Room'" Ja
+expect 'Jazz24 Jazz\ Radio' orvexctl station "'Kids Room'" Ja
 expect "KEXP" orvexctl station "'Kids Room'" K
 expect '\$\(touch\ '"$(printf '%q' "$work")"'/expanded\)' orvexctl station "'Kids Room'" '\$'
 expect "" orvexctl station Nobody J
