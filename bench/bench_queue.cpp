@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
     }
     const double seconds = timer.elapsed() / 1000.0;
     const double total = double(seeds) * steps;
-    std::printf("queue: %d seeds x %d steps = %.0f steps in %.1f s, %.0f steps/s; %d seed(s) broke a rule\n",
-        seeds, steps, total, seconds, total / seconds, broken);
+    std::printf("queue: %d seeds x %d steps = %.0f steps in %.1f s, %.0f steps/s; %d seed(s) broke a rule\n", seeds,
+        steps, total, seconds, total / seconds, broken);
     return 0;
 }
