@@ -68,6 +68,8 @@ Tmain::Tmain(const Options &options, QWidget *parent)
     , m_controller(std::make_unique<BoxController>(*m_session, QDir::currentPath()))
 {
     FormCreate();
+    startup.setInterval(options.timerMs);
+    searchTimer().setInterval(options.timerMs);
 }
 
 // The action under way ends first, while everything its results go to still stands.

@@ -43,6 +43,9 @@ public:
         bool webView = true; // tests without a display engine leave the WEB page empty
         // The session's network and worker; the program's own unless given.
         std::function<std::unique_ptr<DeviceSession>()> session;
+        // The start-up timer's and the refresh timer's interval. Tests that
+        // are not about these timers shorten them.
+        int timerMs = 1000;
     };
 
     // Window creation; throws when the browser engine cannot be started.

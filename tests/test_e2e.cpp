@@ -58,7 +58,7 @@ private slots:
     {
         SimFixture sim(devices({ SimFixture::device("Living Room", 0, 50), SimFixture::device("Kitchen", 1, 150) }));
         QVERIFY(sim.ok());
-        startWindow();
+        startWindow(1000); // the window's own timers, as the user has them
         // The search ends with the first row selected and the refresh armed.
         QTRY_VERIFY_WITH_TIMEOUT(m_window->searchTimer().isEnabled(), 6000);
         QCOMPARE(currentRow(), 0);
@@ -784,7 +784,9 @@ private slots:
     {
         SimFixture sim(devices({}));
         QVERIFY(sim.ok());
-        startWindow();
+        // The window's own timers: the sticky notice comes after the count of
+        // "Please wait" has ended.
+        startWindow(1000);
         QVERIFY(waitReady());
         QCOMPARE(banner(), Tmain::NoDevicesNotice());
         QCOMPARE(currentPage(), QStringLiteral("adv"));

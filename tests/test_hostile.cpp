@@ -68,7 +68,7 @@ private slots:
         QVERIFY(sim.ok());
         QElapsedTimer clock;
         clock.start();
-        startWindow();
+        startWindow(1000);
         const qint64 took = searchTime(clock);
         QVERIFY2(took < searchMs, qPrintable(QString::number(took)));
         QVERIFY(waitReady());
@@ -85,7 +85,7 @@ private slots:
         SimFixture sim(devices({ SimFixture::device(
             "Box", 0, 20, faults({ { "/orvex/desc.txt", QJsonObject { { "dripMs", 300 } } } })) }));
         QVERIFY(sim.ok());
-        startWindow();
+        startWindow(1000);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->searchTimer().isEnabled(), 8000);
         QElapsedTimer clock;
         clock.start();
@@ -345,7 +345,7 @@ private slots:
             slow.insert(path, QJsonObject { { "delayMs", 2000 } });
         SimFixture sim(devices({ SimFixture::device("Slow", 0, 20, faults(slow)) }));
         QVERIFY(sim.ok());
-        startWindow();
+        startWindow(1000);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->searchTimer().isEnabled(), 8000);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->busy(), 3000); // the refresh waits for desc.txt
 

@@ -120,7 +120,9 @@ class WebViewScenarios : public QObject
 
     void startWindow()
     {
-        m_window = std::make_unique<Tmain>();
+        Tmain::Options options; // with the browser engine
+        options.timerMs = 100; // the tests are not about the window's timers
+        m_window = std::make_unique<Tmain>(options);
         m_window->show();
         QTRY_VERIFY_WITH_TIMEOUT(tabs()->isEnabled() && !m_window->searchTimer().isEnabled(), 10000);
     }

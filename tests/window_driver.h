@@ -65,9 +65,13 @@ protected:
     QString status() { return get<QLabel>("stat")->text(); }
     QString currentPage() { return tabs()->currentWidget()->objectName(); }
 
-    void startWindow()
+    // The start-up and refresh timers fire after `timerMs`: a tenth of a
+    // second unless a test is about them (the window's own is 1000 ms).
+    void startWindow(int timerMs = 100)
     {
-        m_window = std::make_unique<Tmain>(Tmain::Options { false });
+        Tmain::Options options(false);
+        options.timerMs = timerMs;
+        m_window = std::make_unique<Tmain>(options);
         m_window->show();
     }
     bool waitReady(int ms = 9000)

@@ -1,4 +1,6 @@
-// SSDP reply text: the LOCATION rule and the port derived from URLBase.
+// SSDP datagrams: the LOCATION rule, max-age, the UDN of a USN, an
+// announcement, and the renderer port from a URLBase beside that LOCATION.
+#include "discovery/announcements.h"
 #include "discovery/description.h"
 #include "discovery/ssdp.h"
 
@@ -10,6 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString text = decodeDatagram(bytes);
     const QString location = locationFromReply(text);
-    portFromUrlBase(location, QStringLiteral("192.168.1.20"));
+    maxAgeOf(text);
+    udnOfUsn(ssdpHeader(text, u"USN"));
+    announcementOf(text, QStringLiteral("192.168.1.20"));
+    // The datagram's text as a URLBase too: anything a description may hold.
+    rendererPort(text, location);
     return 0;
 }
