@@ -28,15 +28,18 @@
 #include "net/http_client.h"
 #include "platform/netinfo.h"
 #include "session/device_session.h"
+#include "webview/engine_gate.h"
 #include "webview/web_engine.h"
 #include "webview/web_view.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -190,19 +193,60 @@ QByteArray child(const QString &mode, const QString &dir, qint64 *elapsedMs = nu
     return out.trimmed();
 }
 
+// Window shown to ready, a prompt box alone, and with another renderer (no
+// Orvex web application) answering first, which the window passes over.
 void benchLaunch()
 {
-    SimFixture sim(manyDevices(1));
-    QTemporaryDir dir;
-    QList<double> times;
-    for (int run = 0; run < 5; ++run) {
-        qint64 elapsed = -1;
-        const QByteArray line = child(QStringLiteral("launch"), dir.path(), &elapsed);
-        if (line == "ready")
-            times << double(elapsed);
+    QJsonObject renderer = SimFixture::device(QStringLiteral("Television"), 1, 0);
+    renderer.insert(QStringLiteral("orvexApp"), false);
+    const QJsonArray withRenderer { renderer, SimFixture::device(QStringLiteral("Box 0"), 0, 100) };
+    const struct
+    {
+        const char *what;
+        QJsonArray devices;
+    } cases[] = { { "a prompt box", manyDevices(1) }, { "a renderer first", withRenderer } };
+    for (const auto &c : cases) {
+        SimFixture sim(c.devices);
+        QTemporaryDir dir;
+        QList<double> times;
+        for (int run = 0; run < 5; ++run) {
+            qint64 elapsed = -1;
+            const QByteArray line = child(QStringLiteral("launch"), dir.path(), &elapsed);
+            if (line == "ready")
+                times << double(elapsed);
+        }
+        std::printf("launch  to ready, %s: median %.0f ms over %lld runs (floor 3000 ms, goal <= 3050 ms)\n", c.what,
+            median(times), static_cast<long long>(times.size()));
     }
-    std::printf("launch  to ready: median %.0f ms over %lld runs (floor 3000 ms, goal <= 3150 ms)\n", median(times),
-        static_cast<long long>(times.size()));
+}
+
+// A box behind a network that drops multicast: from Enter in the address
+// field on ADV to the box loaded in the pages.
+void benchTyped()
+{
+    const struct
+    {
+        const char *what;
+        QJsonObject ssdp;
+    } cases[] = { { "answering the search sent to it", QJsonObject { { QStringLiteral("multicast"), false } } },
+        { "answering no search at all",
+            QJsonObject { { QStringLiteral("multicast"), false }, { QStringLiteral("unicast"), false } } } };
+    for (const auto &c : cases) {
+        QJsonObject device = SimFixture::device(QStringLiteral("Box 0"), 0, 0);
+        device.insert(QStringLiteral("ssdp"), c.ssdp);
+        SimFixture sim(QJsonArray { device });
+        QList<double> times;
+        for (int run = 0; run < 5; ++run) {
+            QTemporaryDir dir; // no address remembered from the run before
+            const QByteArray line = child(QStringLiteral("typed"), dir.path());
+            bool ok = false;
+            const double ms = line.toDouble(&ok);
+            if (ok)
+                times << ms;
+        }
+        std::printf("address typed, Enter to the box loaded, a box %s: median %.0f ms over %lld runs\n", c.what,
+            median(times), static_cast<long long>(times.size()));
+    }
 }
 
 void benchCommandAndRefresh()
@@ -526,7 +570,8 @@ struct BusyWatch
 // The hostile pages of hostile_pages.h, each in the WEB page of the window.
 constexpr quint16 PageLoopbackPort = 8099;
 const char *const HostilePages[] = { "scheme.html", "local.html", "away.html", "console.html", "dialogs.html",
-    "cookies.html", "webrtc.html", "leave.html", "download.html", "upload.html", "hang.html", "copy.html" };
+    "cookies.html", "webrtc.html", "leave.html", "download.html", "upload.html", "hang.html", "copy.html", "names.html",
+    "sdp.html", "sockets.html", "hog.html" };
 
 void benchHostilePages()
 {
@@ -594,16 +639,21 @@ int runHostilePage(const QString &page)
     }
     const qint64 unanswering = watch.busiest();
     const QString title = view->title().left(40);
+    const qint64 rendererPeak = view->rendererPeakBytes();
+    const int tunnels = engineGate() ? engineGate()->tunnels() : -1;
     QSignalSpy shown(view, &QWebEngineView::loadFinished);
     QElapsedTimer again;
     again.start();
     auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("TabControl1"));
     emit tabs->tabBar()->tabBarClicked(4);
     const bool back = shown.wait(10000);
-    std::printf("window unanswering at most %lld ms, peak RSS %s, title '%s', %d loopback request(s), %d WebRTC "
-                "packet(s) to this computer, %d dialog(s); the next WEB click shows the box's page %s",
-        static_cast<long long>(unanswering), qPrintable(peakRss()), qPrintable(title), hits, webrtc, dialogs,
-        back ? qPrintable(QStringLiteral("after %1 ms").arg(again.elapsed())) : "not within 10 s");
+    std::printf("window unanswering at most %lld ms, peak RSS %s, renderer peak %lld MB, %d tunnel(s) through the "
+                "gate, title '%s', %d loopback request(s), %d WebRTC packet(s) to this computer, %d dialog(s); the "
+                "next WEB click shows the box's page %s (%d tunnel(s) left)",
+        static_cast<long long>(unanswering), qPrintable(peakRss()), static_cast<long long>(rendererPeak >> 20), tunnels,
+        qPrintable(title), hits, webrtc, dialogs,
+        back ? qPrintable(QStringLiteral("after %1 ms").arg(again.elapsed())) : "not within 10 s",
+        engineGate() ? engineGate()->tunnels() : -1);
     return 0;
 }
 
@@ -656,6 +706,26 @@ int runChild(const QString &mode)
         std::fprintf(stderr, "window created after %lld ms, ready %lld ms after that\n",
             static_cast<long long>(created), static_cast<long long>(clock.elapsed() - created));
         std::printf("ready\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    if (mode == QLatin1String("typed")) {
+        Tmain window(Tmain::Options { false });
+        window.show();
+        if (!waitReady(window, 20000))
+            return 1;
+        auto *field = window.findChild<QLineEdit *>(QStringLiteral("boxaddr"));
+        auto *stations = window.findChild<QComboBox *>(QStringLiteral("webradio"));
+        field->setText(QStringLiteral("10.77.0.20"));
+        QElapsedTimer clock;
+        clock.start();
+        emit field->returnPressed();
+        while (stations->count() == 0 || window.busy() || window.searchTimer().isEnabled()) {
+            if (clock.elapsed() > 20000)
+                return 1;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        std::printf("%.0f\n", double(clock.nsecsElapsed()) / 1e6);
         std::fflush(stdout);
         return 0;
     }
@@ -747,6 +817,8 @@ int main(int argc, char *argv[])
         benchSearch();
     if (wanted("launch"))
         benchLaunch();
+    if (wanted("typed"))
+        benchTyped();
     if (wanted("command") || wanted("refresh"))
         benchCommandAndRefresh();
     if (wanted("web"))

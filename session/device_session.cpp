@@ -39,8 +39,10 @@ void JobContext::post(std::function<void()> toSession) const
     m_session.m_runner->toSession(std::move(toSession));
 }
 
+// A child of the session: the handles of actions that never ended go with it.
 JobHandle::JobHandle(DeviceSession *session)
-    : m_session(session)
+    : QObject(session)
+    , m_session(session)
 {
 }
 
