@@ -100,21 +100,22 @@ void send(QObject *context, QTcpSocket *socket, const Delivery &delivery)
     if (!delivery.repeat.isEmpty()) {
         // The bytes, then the repeated part for as long as the peer reads,
         // never more than 256 KiB ahead of it.
-        QTimer::singleShot(delivery.delayMs, context, [guard, bytes = delivery.bytes, repeat = delivery.repeat] {
-            if (!guard)
-                return;
-            auto topUp = [guard, repeat] {
-                while (guard && guard->bytesToWrite() < 256 * 1024)
-                    guard->write(repeat);
-            };
-            QObject::connect(guard, &QTcpSocket::bytesWritten, guard, topUp);
-            guard->write(bytes);
-            topUp();
-        });
+        QTimer::singleShot(
+            delivery.delayMs, Qt::PreciseTimer, context, [guard, bytes = delivery.bytes, repeat = delivery.repeat] {
+                if (!guard)
+                    return;
+                auto topUp = [guard, repeat] {
+                    while (guard && guard->bytesToWrite() < 256 * 1024)
+                        guard->write(repeat);
+                };
+                QObject::connect(guard, &QTcpSocket::bytesWritten, guard, topUp);
+                guard->write(bytes);
+                topUp();
+            });
         return;
     }
     if (delivery.dripMs <= 0) {
-        QTimer::singleShot(delivery.delayMs, context, [guard, bytes = delivery.bytes, finish] {
+        QTimer::singleShot(delivery.delayMs, Qt::PreciseTimer, context, [guard, bytes = delivery.bytes, finish] {
             if (!guard)
                 return;
             guard->write(bytes);
@@ -134,7 +135,7 @@ void send(QObject *context, QTcpSocket *socket, const Delivery &delivery)
         }
         guard->write(bytes.mid((*sent)++, 1));
     });
-    QTimer::singleShot(delivery.delayMs, drip, [drip, ms = delivery.dripMs] { drip->start(ms); });
+    QTimer::singleShot(delivery.delayMs, Qt::PreciseTimer, drip, [drip, ms = delivery.dripMs] { drip->start(ms); });
 }
 
 QByteArray param(const QByteArray &query, const QByteArray &name, bool rest = false)
