@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -21,29 +24,67 @@ struct Run
     QByteArray rawErr;
 };
 
-// `environment` holds NAME=VALUE entries that replace the test's own.
-Run orvexctl(const QStringList &arguments, const QString &directory = QString(), const QString &output = QString(),
-    const QStringList &environment = {})
+// Starts orvexctl; `environment` holds NAME=VALUE entries that replace the
+// test's own.
+std::unique_ptr<QProcess> startOrvexctl(const QStringList &arguments, const QString &directory = QString(),
+    const QString &output = QString(), const QStringList &environment = {})
 {
-    QProcess process;
+    auto process = std::make_unique<QProcess>();
     if (!environment.isEmpty()) {
         QProcessEnvironment changed = QProcessEnvironment::systemEnvironment();
         for (const QString &entry : environment)
             changed.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
-        process.setProcessEnvironment(changed);
+        process->setProcessEnvironment(changed);
     }
     if (!directory.isEmpty())
-        process.setWorkingDirectory(directory);
+        process->setWorkingDirectory(directory);
     if (!output.isEmpty())
-        process.setStandardOutputFile(output);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(QStringLiteral(ORVEXCTL_PATH), arguments);
+        process->setStandardOutputFile(output);
+    process->start(QStringLiteral(ORVEXCTL_PATH), arguments);
+    return process;
+}
+
+// `ms` is the time from `clock`'s start to the process's end, or to now when
+// it has not ended yet.
+Run finished(QProcess &process, const QElapsedTimer &clock, qint64 endedMs = -1)
+{
     process.waitForFinished(30000);
+    const qint64 ms = endedMs >= 0 ? endedMs : clock.elapsed();
     const QByteArray out = process.readAllStandardOutput();
     const QByteArray err = process.readAllStandardError();
     return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(out),
-        QString::fromUtf8(err), clock.elapsed(), out, err };
+        QString::fromUtf8(err), ms, out, err };
+}
+
+Run orvexctl(const QStringList &arguments, const QString &directory = QString(), const QString &output = QString(),
+    const QStringList &environment = {})
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto process = startOrvexctl(arguments, directory, output, environment);
+    return finished(*process, clock);
+}
+
+// Commands that do not depend on each other run side by side, as two scripts
+// on one network would: each searches on its own, and the test waits for the
+// slowest instead of the sum. Each is timed to its own end.
+QList<Run> orvexctlTogether(const QList<QStringList> &commands, const QStringList &environment = {})
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::unique_ptr<QProcess>> processes;
+    std::vector<qint64> ended(commands.size(), -1);
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        processes.push_back(startOrvexctl(commands[i], QString(), QString(), environment));
+        QObject::connect(processes.back().get(), &QProcess::finished, processes.back().get(),
+            [&ended, &clock, i] { ended[size_t(i)] = clock.elapsed(); });
+    }
+    if (!QTest::qWaitFor([&] { return std::ranges::none_of(ended, [](qint64 ms) { return ms < 0; }); }, 30000))
+        qWarning("an orvexctl run was still going after 30 s");
+    QList<Run> runs;
+    for (size_t i = 0; i < processes.size(); ++i)
+        runs << finished(*processes[i], clock, ended[i]);
+    return runs;
 }
 
 // The POST requests logged since `from`, byte for byte.
@@ -73,10 +114,11 @@ private slots:
     {
         SimFixture sim(devices({ SimFixture::device("Living Room", 0, 30), SimFixture::device("Kitchen", 1, 120) }));
         QVERIFY(sim.ok());
-        const Run text = orvexctl({ "list" });
+        const QList<Run> runs = orvexctlTogether({ { "list" }, { "list", "--json" } });
+        const Run &text = runs[0];
+        const Run &json = runs[1];
         QCOMPARE(text.status, 0);
         QCOMPARE(text.out, QStringLiteral("Living Room\t10.77.0.20\t49152\nKitchen\t10.77.0.21\t49153\n"));
-        const Run json = orvexctl({ "list", "--json" });
         QCOMPARE(json.status, 0);
         QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object(),
             (QJsonObject { { "boxes",
@@ -93,14 +135,15 @@ private slots:
     {
         SimFixture sim(devices({ SimFixture::device("Kitchen", 0, 30), SimFixture::device("Attic", 1, 2500) }));
         QVERIFY(sim.ok());
-        const Run list = orvexctl({ "list" });
+        const QList<Run> runs = orvexctlTogether({ { "list" }, { "status", "kitchen" }, { "status", "attic" } });
+        const Run &list = runs[0];
         QCOMPARE(list.status, 0);
         QCOMPARE(list.out, QStringLiteral("Kitchen\t10.77.0.20\t49152\nAttic\t10.77.0.21\t49153\n"));
         QVERIFY2(list.ms >= 3400, qPrintable(QString::number(list.ms)));
-        const Run status = orvexctl({ "status", "kitchen" });
+        const Run &status = runs[1];
         QCOMPARE(status.status, 0);
         QVERIFY2(status.ms < 2000, qPrintable(QString::number(status.ms)));
-        const Run late = orvexctl({ "status", "attic" });
+        const Run &late = runs[2];
         QCOMPARE(late.status, 0);
         QVERIFY(late.out.startsWith("Attic 10.77.0.21\n"));
     }
@@ -347,10 +390,11 @@ private slots:
         const QString name = QStringLiteral("Caf\u00e9\u202eoF\u200b\u2028\u0085X\U0001F3B5");
         SimFixture sim(devices({ SimFixture::device(name, 0, 20) }));
         QVERIFY(sim.ok());
-        const Run list = orvexctl({ "list" });
+        const QList<Run> runs = orvexctlTogether({ { "list" }, { "list", "--json" } });
+        const Run &list = runs[0];
+        const Run &json = runs[1];
         QCOMPARE(list.status, 0);
         QCOMPARE(list.out, QStringLiteral("Caf\u00e9\uFFFDoF\uFFFD\uFFFD\uFFFDX\U0001F3B5\t10.77.0.20\t49152\n"));
-        const Run json = orvexctl({ "list", "--json" });
         QCOMPARE(json.status, 0);
         for (const QChar c : json.out)
             QVERIFY2((c.unicode() >= 0x20 && c.unicode() < 0x7F) || c == u'\n', qPrintable(json.out));
@@ -531,10 +575,11 @@ private slots:
         QVERIFY(none.ok());
         const QString nothing = QStringLiteral("orvexctl: no box answered the search (the network may drop "
                                                "multicast: give the box's address instead)\n");
-        const Run status = orvexctl({ "status" });
+        const QList<Run> runs = orvexctlTogether({ { "status" }, { "list" } });
+        const Run &status = runs[0];
+        const Run &list = runs[1];
         QCOMPARE(status.status, 3);
         QCOMPARE(status.err, nothing);
-        const Run list = orvexctl({ "list" });
         QCOMPARE(list.status, 0);
         QCOMPARE(list.err, nothing);
     }
@@ -574,17 +619,17 @@ private slots:
                        { "/orvex/vol", QJsonObject { { "bodyHex", "1b5d303b6f776e656407" } } } },
                 stations({ "Jazz\x1b[31m\tRed" }, { "http://s/\x1b[0m" }))) }));
         QVERIFY(sim.ok());
-        const Run list = orvexctl({ "list" });
+        const QList<Run> runs = orvexctlTogether({ { "list" }, { "stop", "orvex", "10.77.0.20" },
+            { "stations", "10.77.0.20" }, { "status", "10.77.0.20" }, { "list", "--json" } });
+        const Run &list = runs[0];
         QCOMPARE(list.status, 0);
         QCOMPARE(list.out, QStringLiteral("Evil\uFFFDBox\uFFFD1m\t10.77.0.20\t49152\n"));
-        const Run reply = orvexctl({ "stop", "orvex", "10.77.0.20" });
-        QCOMPARE(reply.out, QStringLiteral("\uFFFD[2JOK\uFFFD\n"));
-        const Run stationList = orvexctl({ "stations", "10.77.0.20" });
-        QCOMPARE(stationList.out, QStringLiteral("1\tJazz\uFFFD[31m\uFFFDRed\thttp://s/\uFFFD[0m\n"));
-        const Run failure = orvexctl({ "status", "10.77.0.20" });
+        QCOMPARE(runs[1].out, QStringLiteral("\uFFFD[2JOK\uFFFD\n"));
+        QCOMPARE(runs[2].out, QStringLiteral("1\tJazz\uFFFD[31m\uFFFDRed\thttp://s/\uFFFD[0m\n"));
+        const Run &failure = runs[3];
         QCOMPARE(failure.status, 1);
         QCOMPARE(failure.err, QStringLiteral("orvexctl: '\uFFFD]0;owned\uFFFD' is not a valid integer value\n"));
-        const Run json = orvexctl({ "list", "--json" });
+        const Run &json = runs[4];
         QVERIFY(!json.out.contains(QChar(0x1b)));
         QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8())["boxes"][0]["name"].toString(), evil);
     }
@@ -621,20 +666,24 @@ private slots:
         SimFixture sim(devices({ SimFixture::device(boxName, 0, 20, state(35, 60)) }));
         QVERIFY(sim.ok());
         const QStringList environment { "LC_ALL=" + locale, "LOCPATH=" + locales.path() };
-        const Run list = orvexctl({ "list" }, QString(), QString(), environment);
+        QList<QStringList> commands { { "list" }, { "status", boxName } };
+        if (failureAndJson)
+            commands << QStringList { "status", "attic" } << QStringList { "list", "--json" };
+        const QList<Run> runs = orvexctlTogether(commands, environment);
+        const Run &list = runs[0];
         QCOMPARE(list.status, 0);
         QCOMPARE(list.rawOut, name + "\t10.77.0.20\t49152\n");
-        const Run status = orvexctl({ "status", boxName }, QString(), QString(), environment);
+        const Run &status = runs[1];
         QCOMPARE(status.status, 0);
         QVERIFY(status.rawOut.startsWith(name + " 10.77.0.20\n"));
         QList<QByteArray> outputs { list.rawOut, status.rawOut };
         if (failureAndJson) {
-            const Run failure = orvexctl({ "status", "attic" }, QString(), QString(), environment);
+            const Run &failure = runs[2];
             QCOMPARE(failure.status, 3);
             QVERIFY(failure.rawErr.contains(name + " (10.77.0.20)"));
             outputs << failure.rawErr;
             // JSON stays ASCII in every character set.
-            const Run json = orvexctl({ "list", "--json" }, QString(), QString(), environment);
+            const Run &json = runs[3];
             QCOMPARE(QJsonDocument::fromJson(json.rawOut)["boxes"][0]["name"].toString(), boxName);
         }
         if (locale != "C.UTF-8") {

@@ -222,9 +222,9 @@ bool Device::listen(QString *error)
             return false;
         }
         disconnect(server, &QTcpServer::newConnection, this, nullptr);
-        connect(server, &QTcpServer::newConnection, this, [this, server, renderer] {
-            while (auto *socket = server->nextPendingConnection())
-                new Connection(this, socket, renderer);
+        connect(server, &QTcpServer::newConnection, this, [this, listener = server, forRenderer = renderer] {
+            while (auto *socket = listener->nextPendingConnection())
+                new Connection(this, socket, forRenderer);
         });
     }
     return true;

@@ -124,9 +124,9 @@ void Device::scheduleAnnouncements()
              std::pair { QStringLiteral("byebyeAfterMs"), QByteArray("ssdp:byebye") } }) {
         if (!ssdp.contains(key))
             continue;
-        QTimer::singleShot(ssdp.value(key).toInt(), this, [this, subtype] {
+        QTimer::singleShot(ssdp.value(key).toInt(), this, [this, nts = subtype] {
             for (int i = 0; i < 3; ++i)
-                m_ssdpReply.writeDatagram(notify(subtype), QHostAddress(QStringLiteral("239.255.255.250")), 1900);
+                m_ssdpReply.writeDatagram(notify(nts), QHostAddress(QStringLiteral("239.255.255.250")), 1900);
         });
     }
 }
