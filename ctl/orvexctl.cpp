@@ -590,7 +590,11 @@ int main(int argc, char *argv[])
         QString message = failure;
         message.replace(QStringLiteral("\r\n"), QStringLiteral(": "));
         complain(field(message.simplified()));
-        if (const QString advice = adviceFor(failure); !advice.isEmpty())
+        // status and stations read the box as the window's refresh does: a
+        // refusal there means that it has no Orvex web application at all.
+        const QString verb = parser.positionalArguments().value(0);
+        const bool reads = verb == QLatin1String("status") || verb == QLatin1String("stations");
+        if (const QString advice = adviceFor(failure, reads); !advice.isEmpty())
             complain(advice);
         return BoxFailed;
     }

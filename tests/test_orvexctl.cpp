@@ -284,6 +284,11 @@ private slots:
             << QStringList { "restart", "10.77.0.1", "--yes" } << 1
             << "orvexctl: Socket Error # 111: Connection refused\norvexctl: The box's web application is not running: "
                "wait a minute and try again.\n";
+        // Read as the window's refresh reads a box: another renderer, not a box whose application is down.
+        QTest::newRow("status of a host without the Orvex web application")
+            << QStringList { "status", "10.77.0.1" } << 1
+            << "orvexctl: Socket Error # 111: Connection refused\norvexctl: This is not an Orvex box: it has no Orvex "
+               "web application.\n";
         QTest::newRow("not a volume") << QStringList { "volume", "10.77.0.20", "loud" } << 2
                                       << "orvexctl: the volume is a number from 0 to 100, not 'loud'\n";
         QTest::newRow("no command") << QStringList {} << 2 << "orvexctl: no command given (try --help)\n";
