@@ -17,6 +17,7 @@
 //              and the worst-order station sort;
 //              hostile pages of a box in the WEB page: the longest time the
 //              window did not answer, peak RSS, and what reached standard error
+#include "../tests/busy_watch.h"
 #include "../tests/hostile_pages.h"
 #include "../tests/sim_fixture.h"
 #include "../tests/worst_order.h"
@@ -544,28 +545,6 @@ DeviceWebView *clickWeb(Tmain &window)
     QSignalSpy finished(view, &QWebEngineView::loadFinished);
     return finished.wait(10000) ? view : nullptr;
 }
-
-// The longest time the window's event loop was held since the watch began:
-// the longest gap between two ticks of a 5 ms timer.
-struct BusyWatch
-{
-    QElapsedTimer clock;
-    QTimer tick;
-    qint64 last = 0;
-    qint64 longest = 0;
-
-    BusyWatch()
-    {
-        clock.start();
-        QObject::connect(&tick, &QTimer::timeout, [this] {
-            longest = std::max(longest, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        tick.start(5);
-    }
-    // With the gap up to now: a handler that has just returned counts too.
-    qint64 busiest() const { return std::max(longest, clock.elapsed() - last); }
-};
 
 // The hostile pages of hostile_pages.h, each in the WEB page of the window.
 constexpr quint16 PageLoopbackPort = 8099;

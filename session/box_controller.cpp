@@ -231,6 +231,19 @@ void BoxController::searched(const SearchReport &report)
     chooseFirstOrvexBox();
 }
 
+// The search's rows held no Orvex box to load: the highlight goes back to the
+// box shown before, and the pages stay on SET with the notice.
+void BoxController::stopChoosing(const QString &notice)
+{
+    m_choosing = false;
+    m_selected = m_shown;
+    emit selectionShown(m_selected);
+    emit stickyNotice(notice);
+    emit pageWanted(Page::Set);
+    setPagesEnabled(true);
+    showSkipNotice();
+}
+
 // The first row that is there and may be an Orvex box is chosen; a row that
 // turns out to be another renderer gives way to the next one quietly.
 void BoxController::chooseFirstOrvexBox()
@@ -327,13 +340,7 @@ void BoxController::refresh()
     const std::optional<Refresh> pending = std::exchange(m_pending, std::nullopt);
     if (!pending || m_boxes.rowOf(pending->identity) < 0) {
         // Rows, but none that answered and may be an Orvex box.
-        m_choosing = false;
-        m_selected = m_shown;
-        emit selectionShown(m_selected);
-        emit stickyNotice(tr("No Orvex box answered. Choose a box on the SET page, or search again."));
-        emit pageWanted(Page::Set);
-        setPagesEnabled(true);
-        showSkipNotice();
+        stopChoosing(tr("No Orvex box answered. Choose a box on the SET page, or search again."));
         return;
     }
     startRefresh(*pending);
@@ -443,13 +450,7 @@ void BoxController::refreshEnded(const Refresh &refresh, const JobResult &result
             startRefresh(Refresh { m_selected, false, refresh.afterKeyboardSearch });
             return;
         }
-        m_choosing = false;
-        m_selected = m_shown;
-        emit selectionShown(m_selected);
-        emit stickyNotice(tr("None of the boxes found is an Orvex box."));
-        emit pageWanted(Page::Set);
-        setPagesEnabled(true);
-        showSkipNotice();
+        stopChoosing(tr("None of the boxes found is an Orvex box."));
         return;
     }
     fail(result.failure, &result.box, true);

@@ -140,6 +140,7 @@ private:
     QString streamAddress(int row) const;
     void searched(const SearchReport &report);
     void chooseFirstOrvexBox();
+    void stopChoosing(const QString &notice);
     void startRefresh(const Refresh &refresh);
     void refreshEnded(const Refresh &refresh, const JobResult &result);
     void stationsRead(const Box &box, StationList stations);

@@ -2,6 +2,7 @@
 // every action ends within its bound, floods and bad responders never hide a
 // good box, text from a box is shown as plain text, and request bytes stay
 // well formed whatever a box sends.
+#include "busy_watch.h"
 #include "window_driver.h"
 
 #include <QApplication>
@@ -349,17 +350,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_window->searchTimer().isEnabled(), 8000);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->busy(), 3000); // the refresh waits for desc.txt
 
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, longest = 0;
-        QTimer tick;
-        connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        tick.start(10);
+        const BusyWatch watch(10);
         QTest::qWait(1500);
-        QVERIFY2(longest < 500, qPrintable(QString::number(longest))); // generous: the figure is the benchmark's
+        QVERIFY2(
+            watch.longest < 500, qPrintable(QString::number(watch.longest))); // generous: the figure is the benchmark's
         QVERIFY(m_window->busy());
         QVERIFY(!tabs()->isEnabled());
         QVERIFY(get<QWidget>("busy")->isVisible());
@@ -368,7 +362,8 @@ private slots:
         get<QPushButton>("Button4")->click(); // refused: the page takes no input
         QTest::qWait(100);
 
-        clock.restart();
+        QElapsedTimer clock;
+        clock.start();
         if (close) {
             m_window->close();
             m_window.reset();

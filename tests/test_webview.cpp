@@ -11,6 +11,7 @@
 #include "app/error_box.h"
 #include "app/main_f.h"
 #include "base/failure.h"
+#include "busy_watch.h"
 #include "hostile_pages.h"
 #include "sim_fixture.h"
 #include "webview/cookie_file.h"
@@ -502,15 +503,7 @@ private slots:
     // next WEB click loads the box's page again.
     void rendererMemoryBound()
     {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, longest = 0;
-        QTimer tick;
-        connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        tick.start(10);
+        const BusyWatch watch(10);
         QVERIFY(openHostilePage("/orvex/hog.html"));
         QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("hog ready"), 5000);
         auto *message = m_window->findChild<QLabel *>("webmsg");
@@ -518,9 +511,10 @@ private slots:
         QVERIFY2(message->text().contains("more than 1 GB"), qPrintable(message->text()));
         const qint64 peak = view()->rendererPeakBytes();
         std::printf("the renderer's peak before it was ended: %lld MB; the window's longest wait %lld ms\n",
-            static_cast<long long>(peak >> 20), static_cast<long long>(longest));
+            static_cast<long long>(peak >> 20), static_cast<long long>(watch.longest));
         QVERIFY2(peak < (qint64(5) << 29), qPrintable(QString::number(peak)));
-        QVERIFY2(longest < 1000, qPrintable(QString::number(longest))); // generous: the figure is the benchmark's
+        QVERIFY2(watch.longest < 1000,
+            qPrintable(QString::number(watch.longest))); // generous: the figure is the benchmark's
         QVERIFY(clickWebHeader());
         QCOMPARE(view()->title(), QStringLiteral("Orvex Living Room"));
     }
